@@ -1,0 +1,29 @@
+#pragma once
+// Regional settings from the registry store
+// (HKEY_CURRENT_USER\Control Panel\International: sShortDate, sLongTime, sDecimal),
+// the time-zone bias and the user's name.
+#include <string>
+
+namespace platform {
+
+struct RegionalSettings {
+  std::string shortDate = "M/d/yyyy";
+  std::string longTime = "h:mm:ss AMPM";
+  char decimalSeparator = '.';
+};
+
+RegionalSettings LoadRegionalSettings();
+
+// Minutes to add to local time to get UTC (west of Greenwich is positive),
+// standard and daylight, read from the C library at start.
+struct TimeZoneBias {
+  int bias = 0;
+  int standardBias = 0;
+  int daylightBias = 0;
+};
+TimeZoneBias CurrentTimeZoneBias();
+
+// The login name of the process's user.
+std::string NetworkUserName();
+
+}  // namespace platform
