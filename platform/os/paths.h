@@ -29,8 +29,11 @@ std::string JoinPath(std::string_view folder, std::string_view name, char separa
 
 // The file-system path for a name: separators turned to '/', and when the
 // exact name does not exist, each missing component replaced by the one entry
-// of its folder whose name matches ignoring case. A name with no match comes
-// back with its separators turned and nothing else changed.
+// of its folder whose name matches ignoring case (the first in byte order when
+// several do). From the first component without any match on, the rest is
+// kept as given, so that a file still to be created lands in the folder that
+// exists under another case; a name with no match at all comes back with its
+// separators turned and nothing else changed.
 std::string ResolvePath(std::string_view path);
 
 bool FileExists(std::string_view path);       // after ResolvePath; regular files

@@ -12,6 +12,8 @@ struct RegionalSettings {
   char decimalSeparator = '.';
 };
 
+// Values that are missing or empty keep the defaults; a value of the wrong
+// type or a malformed store throws RegistryError.
 RegionalSettings LoadRegionalSettings();
 
 // Minutes to add to local time to get UTC (west of Greenwich is positive),
@@ -22,8 +24,11 @@ struct TimeZoneBias {
   int daylightBias = 0;
 };
 TimeZoneBias CurrentTimeZoneBias();
+// The same, computed now from the C library's current time-zone setting (TZ).
+TimeZoneBias ComputeTimeZoneBias();
 
-// The login name of the process's user.
+// The login name of the process's user ($USER, then $LOGNAME when the user
+// database has no entry; "" when nothing names the user).
 std::string NetworkUserName();
 
 }  // namespace platform

@@ -6,6 +6,19 @@
 //
 // Keys are written as full paths with their root: "HKEY_LOCAL_MACHINE\\Software\\Korel\\Btrieve".
 // Names compare ignoring case, as on the system the data comes from.
+// Abbreviated roots (HKLM, HKCU, HKCR, HKU, HKCC) are accepted; an unknown
+// root or an empty key path throws RegistryError.
+//
+// Texts pass through as the file's bytes: the file is UTF-8 (paths in values
+// stay the file system's bytes). A UTF-16 LE file with a byte-order mark, as
+// the other system's editor writes, is read too and rewritten as UTF-8.
+// Names and texts cannot hold line breaks (RegistryError on writing).
+// The empty value name is the key's default value (@ in the file).
+//
+// Every read reads the file again (it is small and a user may edit it at any
+// time); a caller that reads often keeps what it read. Writers serialise on
+// an open-file-description lock of "<file>.lock" and replace the file by
+// renaming "<file>.tmp" over it.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +32,10 @@ class RegistryError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// The kind of a value: text, 32-bit number, or another kind kept as written
+// (binary, expandable text, multiple texts ...), which reads as neither.
+enum class RegistryValueType { None, String, Dword, Other };
 
 class Registry {
 public:
@@ -35,6 +52,7 @@ public:
   std::optional<uint32_t> ReadDword(std::string_view key, std::string_view name) const;
   std::vector<std::string> SubKeys(std::string_view key) const;    // direct children, names only
   std::vector<std::string> ValueNames(std::string_view key) const;
+  RegistryValueType ValueType(std::string_view key, std::string_view name) const;  // None when missing
 
   // Writes: each replaces the file atomically under an exclusive lock, so
   // that two writers never lose each other's changes.

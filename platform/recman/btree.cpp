@@ -1,0 +1,488 @@
+#include "platform/recman/btree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/recman/bytes.h"
+#include "platform/recman/format.h"
+#include "platform/recman/status.h"
+
+namespace recman {
+
+namespace fmt = format;
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+// Read access to one node page.
+struct Node {
+  const uint8_t* d;
+  uint32_t size;
+
+  uint8_t type() const { return d[fmt::kNodeType]; }
+  bool leaf() const { return type() == fmt::kPageLeaf; }
+  int count() const { return Get16(d + fmt::kNodeCount); }
+  uint32_t left() const { return Get32(d + fmt::kNodeLeft); }
+  uint32_t right() const { return Get32(d + fmt::kNodeRight); }
+  uint32_t offset(int i) const { return Get16(d + fmt::kNodeHeaderSize + 2 * i); }
+  // Cells are checked on every access, so a damaged page cannot lead a read
+  // outside its buffer.
+  bool CellOk(int i) const {
+    uint32_t off = offset(i);
+    if (off < fmt::kNodeHeaderSize || off + 6 > size) return false;
+    if (leaf()) return off + 4 + Get16(d + off) + Get16(d + off + 2) <= size;
+    return off + 6 + Get16(d + off + 4) <= size;
+  }
+  std::span<const uint8_t> key(int i) const {
+    uint32_t off = offset(i);
+    if (leaf()) return {d + off + 4, Get16(d + off)};
+    return {d + off + 6, Get16(d + off + 4)};
+  }
+  std::span<const uint8_t> value(int i) const {
+    uint32_t off = offset(i);
+    return {d + off + 4 + Get16(d + off), Get16(d + off + 2)};
+  }
+  uint32_t child(int i) const { return i < 0 ? left() : Get32(d + offset(i)); }
+  size_t cellSize(int i) const {
+    uint32_t off = offset(i);
+    return leaf() ? 4u + Get16(d + off) + Get16(d + off + 2) : 6u + Get16(d + off + 4);
+  }
+  bool Valid() const {
+    if (type() != fmt::kPageLeaf && type() != fmt::kPageInternal) return false;
+    int n = count();
+    if (fmt::kNodeHeaderSize + 2u * n > size) return false;
+    for (int i = 0; i < n; ++i)
+      if (!CellOk(i)) return false;
+    return true;
+  }
+};
+
+std::vector<uint8_t> LeafCell(std::span<const uint8_t> key, std::span<const uint8_t> value) {
+  std::vector<uint8_t> c(4 + key.size() + value.size());
+  Put16(&c[0], static_cast<uint16_t>(key.size()));
+  Put16(&c[2], static_cast<uint16_t>(value.size()));
+  std::memcpy(&c[4], key.data(), key.size());
+  if (!value.empty()) std::memcpy(&c[4 + key.size()], value.data(), value.size());
+  return c;
+}
+
+std::vector<uint8_t> InternalCell(uint32_t child, std::span<const uint8_t> key) {
+  std::vector<uint8_t> c(6 + key.size());
+  Put32(&c[0], child);
+  Put16(&c[4], static_cast<uint16_t>(key.size()));
+  std::memcpy(&c[6], key.data(), key.size());
+  return c;
+}
+
+std::span<const uint8_t> CellKey(const std::vector<uint8_t>& c, bool leaf) {
+  return leaf ? std::span<const uint8_t>(c.data() + 4, Get16(c.data()))
+              : std::span<const uint8_t>(c.data() + 6, Get16(c.data() + 4));
+}
+
+// Rewrites a node from a list of cells.
+void WriteNode(uint8_t* d, uint32_t size, uint8_t type, uint32_t left, uint32_t right,
+               const std::vector<std::vector<uint8_t>>& cells, size_t from, size_t to) {
+  std::memset(d, 0, fmt::kNodeHeaderSize);
+  d[fmt::kNodeType] = type;
+  Put32(d + fmt::kNodeLeft, left);
+  Put32(d + fmt::kNodeRight, right);
+  uint32_t top = size;
+  for (size_t i = from; i < to; ++i) {
+    top -= static_cast<uint32_t>(cells[i].size());
+    std::memcpy(d + top, cells[i].data(), cells[i].size());
+    Put16(d + fmt::kNodeHeaderSize + 2 * (i - from), static_cast<uint16_t>(top));
+  }
+  Put16(d + fmt::kNodeCount, static_cast<uint16_t>(to - from));
+  Put16(d + fmt::kNodeCellStart, static_cast<uint16_t>(top == size ? size & 0xFFFF : top));
+  Put16(d + fmt::kNodeFragmented, 0);
+}
+
+std::vector<std::vector<uint8_t>> Cells(const Node& n) {
+  std::vector<std::vector<uint8_t>> cells;
+  cells.reserve(n.count() + 1);
+  for (int i = 0; i < n.count(); ++i) {
+    const uint8_t* c = n.d + n.offset(i);
+    cells.emplace_back(c, c + n.cellSize(i));
+  }
+  return cells;
+}
+
+uint32_t CellStart(const uint8_t* d, uint32_t size) {
+  uint32_t s = Get16(d + fmt::kNodeCellStart);
+  return s == 0 || Get16(d + fmt::kNodeCount) == 0 ? size : s;
+}
+
+// Puts a cell at index i when the page has room; false otherwise.
+bool TryInsertCell(uint8_t* d, uint32_t size, int i, const std::vector<uint8_t>& cell) {
+  Node n{d, size};
+  int count = n.count();
+  uint32_t slotsEnd = fmt::kNodeHeaderSize + 2u * (count + 1);
+  uint32_t start = CellStart(d, size);
+  uint32_t frag = Get16(d + fmt::kNodeFragmented);
+  if (start < slotsEnd || start - slotsEnd < cell.size()) {
+    if (start + frag < slotsEnd || start + frag - slotsEnd < cell.size()) return false;
+    auto cells = Cells(n);
+    WriteNode(d, size, n.type(), n.left(), n.right(), cells, 0, cells.size());
+    start = CellStart(d, size);
+  }
+  start -= static_cast<uint32_t>(cell.size());
+  std::memcpy(d + start, cell.data(), cell.size());
+  uint8_t* slots = d + fmt::kNodeHeaderSize;
+  std::memmove(slots + 2 * (i + 1), slots + 2 * i, 2u * (count - i));
+  Put16(slots + 2 * i, static_cast<uint16_t>(start));
+  Put16(d + fmt::kNodeCount, static_cast<uint16_t>(count + 1));
+  Put16(d + fmt::kNodeCellStart, static_cast<uint16_t>(start));
+  return true;
+}
+
+void RemoveCell(uint8_t* d, uint32_t size, int i) {
+  Node n{d, size};
+  int count = n.count();
+  size_t cs = n.cellSize(i);
+  uint8_t* slots = d + fmt::kNodeHeaderSize;
+  std::memmove(slots + 2 * i, slots + 2 * (i + 1), 2u * (count - i - 1));
+  Put16(d + fmt::kNodeCount, static_cast<uint16_t>(count - 1));
+  if (count - 1 == 0) {
+    Put16(d + fmt::kNodeCellStart, static_cast<uint16_t>(size & 0xFFFF));
+    Put16(d + fmt::kNodeFragmented, 0);
+  } else {
+    Put16(d + fmt::kNodeFragmented, static_cast<uint16_t>(Get16(d + fmt::kNodeFragmented) + cs));
+  }
+}
+
+// Split point: cells [0, m) stay left. Keeps at least one cell on each side
+// (two on the right of an internal node, whose first cell moves up).
+size_t SplitPoint(const std::vector<std::vector<uint8_t>>& cells, size_t newIndex, bool leaf, bool rightmost) {
+  size_t n = cells.size();
+  size_t lo = 1, hi = leaf ? n - 1 : n - 2;
+  // Appending at the right edge (ascending positions, autoincrement keys):
+  // leave the full page as it is and start a new one.
+  if (rightmost && newIndex == n - 1) return hi;
+  size_t total = 0;
+  for (auto& c : cells) total += c.size() + 2;
+  size_t acc = 0, m = 0;
+  while (m < n && acc + cells[m].size() + 2 <= total / 2) acc += cells[m++].size() + 2;
+  return std::clamp(m, lo, hi);
+}
+
+}  // namespace
+
+size_t BTree::MaxEntry(uint32_t pageSize) { return (pageSize - fmt::kNodeHeaderSize) / 4 - 8; }
+
+int BTree::Create(Pager& pager, uint32_t& root) {
+  PageRef p;
+  int st = pager.Allocate(p);
+  if (st != 0) return st;
+  WriteNode(p.mutable_data(), pager.pageSize(), fmt::kPageLeaf, 0, 0, {}, 0, 0);
+  root = p.number();
+  return 0;
+}
+
+int BTree::Compare(std::span<const uint8_t> a, std::span<const uint8_t> b) const {
+  if (def_ && a.size() >= fmt::kOrderSize && b.size() >= fmt::kOrderSize) {
+    int c = CompareKeys(*def_, a.first(a.size() - fmt::kOrderSize), b.first(b.size() - fmt::kOrderSize));
+    if (c != 0) return c;
+    return std::memcmp(a.data() + a.size() - fmt::kOrderSize, b.data() + b.size() - fmt::kOrderSize,
+                       fmt::kOrderSize);
+  }
+  size_t n = std::min(a.size(), b.size());
+  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+namespace {
+
+// First index whose key is >= probe (upper: > probe).
+template <class Cmp>
+int Bound(const Node& n, std::span<const uint8_t> probe, bool upper, const Cmp& cmp) {
+  int lo = 0, hi = n.count();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = cmp(n.key(mid), probe);
+    if (c < 0 || (upper && c == 0)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
+int BTree::Insert(std::span<const uint8_t> key, std::span<const uint8_t> value) {
+  if (key.size() + value.size() > MaxEntry(pager_.pageSize())) return status::kInvalidRecordLength;
+  auto cmp = [this](std::span<const uint8_t> a, std::span<const uint8_t> b) { return Compare(a, b); };
+  std::vector<PathStep> path;
+  uint32_t page = root_;
+  for (int depth = 0;; ++depth) {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (n.leaf()) break;
+    int idx = Bound(n, key, true, cmp) - 1;
+    path.push_back({page, idx});
+    page = n.child(idx);
+  }
+  PageRef leaf;
+  int st = pager_.Writable(page, leaf);
+  if (st != 0) return st;
+  Node n{leaf.data(), pager_.pageSize()};
+  int pos = Bound(n, key, false, cmp);
+  auto cell = LeafCell(key, value);
+  if (TryInsertCell(leaf.mutable_data(), pager_.pageSize(), pos, cell)) return 0;
+  auto cells = Cells(n);
+  cells.insert(cells.begin() + pos, std::move(cell));
+  return SplitLeaf(leaf, path, cells, pos);
+}
+
+int BTree::SplitLeaf(PageRef& leaf, std::vector<PathStep>& path, std::vector<std::vector<uint8_t>>& cells,
+                     size_t newIndex) {
+  const uint32_t ps = pager_.pageSize();
+  Node old{leaf.data(), ps};
+  uint32_t oldLeft = old.left(), oldRight = old.right();
+  size_t m = SplitPoint(cells, newIndex, true, oldRight == 0);
+  std::vector<uint8_t> sep(CellKey(cells[m], true).begin(), CellKey(cells[m], true).end());
+  if (leaf.number() == root_) {
+    PageRef l, r;
+    int st = pager_.Allocate(l);
+    if (st == 0) st = pager_.Allocate(r);
+    if (st != 0) return st;
+    WriteNode(l.mutable_data(), ps, fmt::kPageLeaf, 0, r.number(), cells, 0, m);
+    WriteNode(r.mutable_data(), ps, fmt::kPageLeaf, l.number(), 0, cells, m, cells.size());
+    std::vector<std::vector<uint8_t>> rootCells{InternalCell(r.number(), sep)};
+    WriteNode(leaf.mutable_data(), ps, fmt::kPageInternal, l.number(), 0, rootCells, 0, 1);
+    return 0;
+  }
+  PageRef r;
+  int st = pager_.Allocate(r);
+  if (st != 0) return st;
+  WriteNode(r.mutable_data(), ps, fmt::kPageLeaf, leaf.number(), oldRight, cells, m, cells.size());
+  WriteNode(leaf.mutable_data(), ps, fmt::kPageLeaf, oldLeft, r.number(), cells, 0, m);
+  if (oldRight != 0) {
+    PageRef next;
+    st = pager_.Writable(oldRight, next);
+    if (st != 0) return st;
+    Put32(next.mutable_data() + fmt::kNodeLeft, r.number());
+  }
+  uint32_t rightPage = r.number();
+  leaf = PageRef();
+  r = PageRef();
+  return InsertIntoParent(path, path.size() - 1, InternalCell(rightPage, sep));
+}
+
+int BTree::InsertIntoParent(std::vector<PathStep>& path, size_t level, std::vector<uint8_t> cell) {
+  PageRef node;
+  int st = pager_.Writable(path[level].page, node);
+  if (st != 0) return st;
+  int pos = path[level].index + 1;
+  if (TryInsertCell(node.mutable_data(), pager_.pageSize(), pos, cell)) return 0;
+  Node n{node.data(), pager_.pageSize()};
+  auto cells = Cells(n);
+  cells.insert(cells.begin() + pos, std::move(cell));
+  return SplitInternal(node, path, level, cells, pos);
+}
+
+int BTree::SplitInternal(PageRef& node, std::vector<PathStep>& path, size_t level,
+                         std::vector<std::vector<uint8_t>>& cells, size_t newIndex) {
+  const uint32_t ps = pager_.pageSize();
+  Node old{node.data(), ps};
+  uint32_t leftmost = old.left();
+  size_t m = SplitPoint(cells, newIndex, false, newIndex == cells.size() - 1);
+  std::span<const uint8_t> midKey = CellKey(cells[m], false);
+  std::vector<uint8_t> sep(midKey.begin(), midKey.end());
+  uint32_t midChild = Get32(cells[m].data());
+  if (node.number() == root_) {
+    PageRef l, r;
+    int st = pager_.Allocate(l);
+    if (st == 0) st = pager_.Allocate(r);
+    if (st != 0) return st;
+    WriteNode(l.mutable_data(), ps, fmt::kPageInternal, leftmost, 0, cells, 0, m);
+    WriteNode(r.mutable_data(), ps, fmt::kPageInternal, midChild, 0, cells, m + 1, cells.size());
+    std::vector<std::vector<uint8_t>> rootCells{InternalCell(r.number(), sep)};
+    WriteNode(node.mutable_data(), ps, fmt::kPageInternal, l.number(), 0, rootCells, 0, 1);
+    return 0;
+  }
+  PageRef r;
+  int st = pager_.Allocate(r);
+  if (st != 0) return st;
+  WriteNode(r.mutable_data(), ps, fmt::kPageInternal, midChild, 0, cells, m + 1, cells.size());
+  WriteNode(node.mutable_data(), ps, fmt::kPageInternal, leftmost, 0, cells, 0, m);
+  uint32_t rightPage = r.number();
+  node = PageRef();
+  r = PageRef();
+  if (level == 0) return status::kIoError;
+  return InsertIntoParent(path, level - 1, InternalCell(rightPage, sep));
+}
+
+int BTree::Erase(std::span<const uint8_t> key) {
+  auto cmp = [this](std::span<const uint8_t> a, std::span<const uint8_t> b) { return Compare(a, b); };
+  uint32_t page = root_;
+  for (int depth = 0;; ++depth) {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (n.leaf()) {
+      int i = Bound(n, key, false, cmp);
+      if (i >= n.count() || cmp(n.key(i), key) != 0) return status::kKeyNotFound;
+      ref = PageRef();
+      PageRef w;
+      st = pager_.Writable(page, w);
+      if (st != 0) return st;
+      RemoveCell(w.mutable_data(), pager_.pageSize(), i);
+      return 0;
+    }
+    page = n.child(Bound(n, key, true, cmp) - 1);
+  }
+}
+
+namespace {
+
+void CopyEntry(const Node& n, int i, BTree::Entry& out) {
+  auto k = n.key(i);
+  auto v = n.value(i);
+  out.key.assign(k.begin(), k.end());
+  out.value.assign(v.begin(), v.end());
+}
+
+}  // namespace
+
+int BTree::SiblingEntry(uint32_t page, bool forward, Entry& out) {
+  for (uint32_t steps = 0; page != 0; ++steps) {
+    if (steps > pager_.pageCount()) return status::kIoError;  // a loop: damaged file
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || !n.leaf()) return status::kIoError;
+    if (n.count() > 0) {
+      CopyEntry(n, forward ? 0 : n.count() - 1, out);
+      return 0;
+    }
+    page = forward ? n.right() : n.left();
+  }
+  return status::kEndOfFile;
+}
+
+int BTree::Seek(std::span<const uint8_t> probe, Find how, Entry& out) {
+  auto cmp = [this](std::span<const uint8_t> a, std::span<const uint8_t> b) { return Compare(a, b); };
+  uint32_t page = root_;
+  for (int depth = 0;; ++depth) {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (!n.leaf()) {
+      page = n.child(Bound(n, probe, true, cmp) - 1);
+      continue;
+    }
+    if (how == Find::Ge || how == Find::Gt) {
+      int i = Bound(n, probe, how == Find::Gt, cmp);
+      if (i < n.count()) {
+        CopyEntry(n, i, out);
+        return 0;
+      }
+      return SiblingEntry(n.right(), true, out);
+    }
+    int i = Bound(n, probe, how == Find::Le, cmp) - 1;
+    if (i >= 0) {
+      CopyEntry(n, i, out);
+      return 0;
+    }
+    return SiblingEntry(n.left(), false, out);
+  }
+}
+
+int BTree::Edge(bool last, Entry& out) {
+  uint32_t page = root_;
+  for (int depth = 0;; ++depth) {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (n.leaf()) return SiblingEntry(page, !last, out);
+    page = n.child(last ? n.count() - 1 : -1);
+  }
+}
+
+int BTree::First(Entry& out) { return Edge(false, out); }
+int BTree::Last(Entry& out) { return Edge(true, out); }
+
+int BTree::AtFraction(double fraction, Entry& out) {
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  if (fraction >= 1.0) return Last(out);
+  uint32_t page = root_;
+  for (int depth = 0;; ++depth) {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (n.leaf()) {
+      if (n.count() == 0) {
+        st = SiblingEntry(n.right(), true, out);
+        return st == status::kEndOfFile ? SiblingEntry(n.left(), false, out) : st;
+      }
+      int i = std::min(n.count() - 1, static_cast<int>(fraction * n.count()));
+      CopyEntry(n, i, out);
+      return 0;
+    }
+    int children = n.count() + 1;
+    int c = std::min(children - 1, static_cast<int>(fraction * children));
+    fraction = fraction * children - c;
+    page = n.child(c - 1);
+  }
+}
+
+int BTree::FractionOf(std::span<const uint8_t> key, double& fraction) {
+  auto cmp = [this](std::span<const uint8_t> a, std::span<const uint8_t> b) { return Compare(a, b); };
+  std::vector<std::pair<int, int>> steps;  // (child ordinal, children)
+  uint32_t page = root_;
+  double f = 0;
+  for (int depth = 0;; ++depth) {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (n.leaf()) {
+      int i = Bound(n, key, false, cmp);
+      f = n.count() ? static_cast<double>(i) / n.count() : 0.0;
+      break;
+    }
+    int idx = Bound(n, key, true, cmp) - 1;
+    steps.emplace_back(idx + 1, n.count() + 1);
+    page = n.child(idx);
+  }
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) f = (it->first + f) / it->second;
+  fraction = std::clamp(f, 0.0, 1.0);
+  return 0;
+}
+
+int BTree::DestroyPage(uint32_t page, int depth) {
+  if (depth > kMaxDepth) return status::kIoError;
+  std::vector<uint32_t> children;
+  {
+    PageRef ref;
+    int st = pager_.Get(page, ref);
+    if (st != 0) return st;
+    Node n{ref.data(), pager_.pageSize()};
+    if (!n.Valid()) return status::kIoError;
+    if (!n.leaf())
+      for (int i = -1; i < n.count(); ++i) children.push_back(n.child(i));
+  }
+  for (uint32_t c : children) {
+    int st = DestroyPage(c, depth + 1);
+    if (st != 0) return st;
+  }
+  return pager_.Free(page);
+}
+
+int BTree::Destroy() { return DestroyPage(root_, 0); }
+
+}  // namespace recman

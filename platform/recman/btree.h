@@ -1,0 +1,65 @@
+#pragma once
+// A B+tree of byte-string keys and values in the pages of a Pager (node
+// layout in format.h). Keys in one tree are unique. The root page never
+// moves, so a tree is known by its root page number alone.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/recman/keys.h"
+#include "platform/recman/pager.h"
+
+namespace recman {
+
+class BTree {
+public:
+  // def: entry keys are a value of that key followed by 8 bytes of
+  // duplicate order (compared bytewise); nullptr: keys compare bytewise.
+  BTree(Pager& pager, uint32_t root, const KeyDef* def) : pager_(pager), root_(root), def_(def) {}
+
+  // Allocates an empty tree; root receives its page number.
+  static int Create(Pager& pager, uint32_t& root);
+  // The longest key plus value that one entry may hold in pages of this size.
+  static size_t MaxEntry(uint32_t pageSize);
+
+  struct Entry {
+    std::vector<uint8_t> key;
+    std::vector<uint8_t> value;
+  };
+  enum class Find : uint8_t { Ge, Gt, Lt, Le };
+
+  int Insert(std::span<const uint8_t> key, std::span<const uint8_t> value);
+  int Erase(std::span<const uint8_t> key);  // 4 when there is no such key
+  // The entry nearest to probe in the given direction; 9 when there is none.
+  int Seek(std::span<const uint8_t> probe, Find how, Entry& out);
+  int First(Entry& out);
+  int Last(Entry& out);
+  // Fractions in [0, 1] of the way through the entries, estimated from the
+  // tree's shape (exact for a tree of one leaf).
+  int AtFraction(double fraction, Entry& out);
+  int FractionOf(std::span<const uint8_t> key, double& fraction);
+  // Frees every page of the tree, the root included.
+  int Destroy();
+
+  int Compare(std::span<const uint8_t> a, std::span<const uint8_t> b) const;
+
+private:
+  struct PathStep {
+    uint32_t page;
+    int index;  // child taken: -1 for the leftmost
+  };
+  int InsertIntoParent(std::vector<PathStep>& path, size_t level, std::vector<uint8_t> cell);
+  int SplitLeaf(PageRef& leaf, std::vector<PathStep>& path, std::vector<std::vector<uint8_t>>& cells,
+                size_t newIndex);
+  int SplitInternal(PageRef& node, std::vector<PathStep>& path, size_t level,
+                    std::vector<std::vector<uint8_t>>& cells, size_t newIndex);
+  int Edge(bool last, Entry& out);
+  int SiblingEntry(uint32_t page, bool forward, Entry& out);
+  int DestroyPage(uint32_t page, int depth);
+
+  Pager& pager_;
+  uint32_t root_;
+  const KeyDef* def_;
+};
+
+}  // namespace recman

@@ -1,0 +1,48 @@
+#include "platform/recman/file_lock.h"
+
+#include <fcntl.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace recman {
+namespace {
+
+bool SetLock(int fd, int64_t offset, short type) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+bool TryLockByte(int fd, int64_t offset, LockKind kind) {
+  return SetLock(fd, offset, kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
+}
+
+bool LockByteWaiting(int fd, int64_t offset, LockKind kind, int waitMs) {
+  if (TryLockByte(fd, offset, kind)) return true;
+  // Short sleeps first, so that a lock held only for one commit is taken
+  // quickly; then at most 10 ms between attempts.
+  long slept_us = 0;
+  long step_us = 50;
+  while (slept_us < static_cast<long>(waitMs) * 1000) {
+    timespec ts{0, step_us * 1000};
+    nanosleep(&ts, nullptr);
+    slept_us += step_us;
+    if (step_us < 10000) step_us *= 2;
+    if (TryLockByte(fd, offset, kind)) return true;
+  }
+  return false;
+}
+
+void UnlockByte(int fd, int64_t offset) { SetLock(fd, offset, F_UNLCK); }
+
+}  // namespace recman

@@ -1,0 +1,112 @@
+// The mode without a window: command line, terminal output, exit status.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <sstream>
+
+#include "app/conversion/headless.h"
+#include "app/conversion/terminal_operator.h"
+#include "conversion_fixture.h"
+
+namespace conversion::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(HeadlessCommandLine, IsRecognisedByItsOptions) {
+  const std::pair<std::vector<std::string_view>, bool> cases[] = {
+      {{}, false},
+      {{"-platform", "offscreen"}, false},
+      {{"--old", "a", "--new", "b"}, true},
+      {{"--new=b"}, true},
+      {{"--help"}, true},
+  };
+  for (const auto& [arguments, headless] : cases) EXPECT_EQ(IsHeadlessCommandLine(arguments), headless);
+}
+
+TEST(TerminalOperator, DrawsBothBarsOnOneLineAndEndsItBeforeAMessage) {
+  std::ostringstream out;
+  std::ostringstream err;
+  TerminalOperator screen(out, err);
+  screen.SetGauge2(15);
+  screen.SetGauge1(250);  // clamped
+  screen.RepaintGauge1();
+  screen.ShowMessage("Done.");
+  EXPECT_EQ(err.str(), "\r" + ProgressLine(0, 15) + "\r" + ProgressLine(100, 15) + "\n");
+  EXPECT_EQ(out.str(), "Done.\n");
+  EXPECT_EQ(ProgressLine(50, 100), "File progress [##########          ]  50%"
+                                   "  Conversion progress [####################] 100%");
+}
+
+class HeadlessTest : public ConversionFixture {
+protected:
+  int RunWith(std::vector<std::string> arguments) {
+    std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    return RunHeadless(views, tOldFile, tNewFile, workDir.string(), out, err);
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(HeadlessTest, ExitsWithZeroOnlyAfterDone) {
+  EXPECT_EQ(RunWith({"--old", oldDir.string(), "--new=" + newDir.string()}), kExitDone);
+  EXPECT_EQ(out.str(), "Done.  Do not run this procedure on this company data again.\n");
+  EXPECT_THAT(err.str(), HasSubstr("\rFile progress [####################] 100%  Conversion progress"));
+  EXPECT_THAT(err.str(), HasSubstr("Conversion progress [####################] 100%"));
+  for (const std::string& base : kBases) {
+    EXPECT_EQ(ReadFileBytes(Destination(base)), ReadFileBytes(SkeletonFile(base))) << base;
+  }
+  EXPECT_THAT(ReportText(), HasSubstr("All six files were copied into the new company folder."));
+}
+
+TEST_F(HeadlessTest, AFileInUseGivesItsMessageAndAFailingStatus) {
+  HeldFile held(Destination("letsrln"));
+  EXPECT_EQ(RunWith({"--old", oldDir.string(), "--new", newDir.string()}), kExitNotCompleted);
+  EXPECT_EQ(out.str(),
+            "The conversion cannot be completed because the file letsrln.dat is in use in the new company folder.\n");
+}
+
+TEST_F(HeadlessTest, AnEscapingErrorIsReportedWithAFullStop) {
+  store.erase(OldName("letconsm"));
+  EXPECT_EQ(RunWith({"--old", oldDir.string(), "--new", newDir.string()}), kExitNotCompleted);
+  EXPECT_THAT(err.str(), HasSubstr("\nTable does not exist. File: " + OldName("letconsm") + ".\n"));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(ReadFileBytes(Destination("letallsn")), "data of the new company before the run: letallsn");
+}
+
+TEST_F(HeadlessTest, AMissingFolderGivesTheRunsMessage) {
+  EXPECT_EQ(RunWith({"--old", oldDir.string()}), kExitUsage);
+  EXPECT_THAT(out.str(), HasSubstr("You must select the data folder"));
+  EXPECT_TRUE(log.empty());  // no table touched
+}
+
+TEST_F(HeadlessTest, ABadCommandLineShowsTheUsage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--old"}, std::vector<std::string>{"--old", "a", "extra"},
+        std::vector<std::string>{"--oldest", "a"}}) {
+    err.str("");
+    EXPECT_EQ(RunWith(arguments), kExitUsage);
+    EXPECT_THAT(err.str(), HasSubstr("usage: veldorconv --old OLD_FOLDER --new NEW_FOLDER"));
+  }
+  EXPECT_TRUE(log.empty());
+}
+
+// The real program, started without any display: it must not need one. Until
+// the table component is built in, its tables say so.
+TEST(HeadlessProgram, RunsWithoutADisplay) {
+  TemporaryFolder folder;
+  const std::string command = "cd '" + folder.path().string() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" KOREL_BIN_DIR
+                              "/veldorconv' --old old --new new >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitNotCompleted);
+  EXPECT_THAT(ReadFileBytes(folder.path() / "err.txt"), HasSubstr("table component not available."));
+  EXPECT_THAT(ReadFileBytes(folder.path() / "conversion-report.txt"),
+              HasSubstr("The run stopped at an error: table component not available"));
+}
+
+}  // namespace
+}  // namespace conversion::testing

@@ -1,0 +1,31 @@
+#pragma once
+// The genuine sample files and what the reference reader recovered from them.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace genuine_test {
+
+struct SampleExpectation {
+  std::string file;         // relative to the samples folder
+  std::string family;       // "pre-6", "6.x+" or "not-genuine"
+  std::size_t records = 0;
+  std::size_t keys = 0;
+  std::string recordsSha;   // of the records concatenated in physical order
+  std::string positionsSha; // of their positions, 32-bit little-endian each
+  bool genuine() const { return family != "not-genuine"; }
+};
+
+// Names the sample in test output instead of dumping its bytes.
+inline void PrintTo(const SampleExpectation& e, std::ostream* os) { *os << e.file; }
+
+std::string SamplePath(const std::string& file);
+std::vector<SampleExpectation> LoadExpectations();
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A fresh scratch file path in the test's temporary folder.
+std::string ScratchPath(const std::string& name);
+
+}  // namespace genuine_test
