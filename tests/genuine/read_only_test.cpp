@@ -43,6 +43,7 @@ TEST(GenuineReadOnly, EveryWriteIsRefusedAndTheBytesStayIdentical) {
     EXPECT_EQ(b->Commit(), 0);
   }
   EXPECT_EQ(genuine_test::Sha256Hex(genuine_test::ReadBytes(path)), before);
+  std::filesystem::remove(path);
 }
 
 TEST(GenuineReadOnly, MissingFileIsNotFound) {
