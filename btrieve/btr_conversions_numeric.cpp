@@ -191,13 +191,13 @@ bool WriteNumeric(TNumericSign form, double value, int decimals, std::span<uint8
 // --- Microsoft binary floating point -----------------------------------------
 
 double ReadBFloat4(std::span<const uint8_t, 4> field) {
-  const uint32_t exponent = field[3];
+  const int exponent = field[3];
   if (exponent == 0) return 0.0;
   if (exponent == 1) throw ERangeError();
-  const uint32_t sign = field[2] >> 7;
+  // 1.f x 2^(E - 129), formed exactly: E = 2 lies below the normal singles.
   const uint32_t fraction = (static_cast<uint32_t>(field[2] & 0x7F) << 16) | (field[1] << 8) | field[0];
-  const uint32_t bits = (sign << 31) | ((exponent - 2) << 23) | fraction;
-  return static_cast<double>(std::bit_cast<float>(bits));
+  const double value = std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -23), exponent - 129);
+  return (field[2] & 0x80) ? -value : value;
 }
 
 double ReadBFloat8(std::span<const uint8_t, 8> field) {

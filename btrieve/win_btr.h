@@ -31,9 +31,11 @@ constexpr int32_t kBtrPercentageScale = 10000;
 // Segment flags of a key specification.
 constexpr uint16_t kBtrKeyDuplicates = 0x0001;
 constexpr uint16_t kBtrKeyModifiable = 0x0002;
+constexpr uint16_t kBtrKeyBinary = 0x0004;
 constexpr uint16_t kBtrKeySegmented = 0x0010;  // another segment of the key follows
 constexpr uint16_t kBtrKeyAcs = 0x0020;
 constexpr uint16_t kBtrKeyDescending = 0x0040;
+constexpr uint16_t kBtrKeyExtendedType = 0x0100;  // ExtendedType holds the key type
 constexpr uint16_t kBtrKeyCaseInsensitive = 0x0400;
 
 #pragma pack(push, 1)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base_table.h"
+#include "engine/cached_updates.h"
 #include "engine/korel_errors.h"
 #include "platform/os/hooks.h"
 
@@ -239,9 +240,17 @@ void TBaseTable::GetIndexDescs(std::span<IDXDesc> descriptors) {
 
 // ---- delayed updates --------------------------------------------------------------------
 
-void TBaseTable::BeginDelayedUpdates(TBaseTable*& /*newCursor*/) {
-  // The cached-updates cursor does not exist yet: no cursor offers delayed updates.
-  RaiseNotSupported();
+void TBaseTable::BeginDelayedUpdates(TBaseTable*& newCursor) {
+  newCursor = nullptr;
+  // The cached-updates cursor is owned where this cursor is; a cursor that
+  // belongs to no collection could not hand it to an owner.
+  TKorelCollection* owner = Collection();
+  if (!owner) RaiseEngineError(DBIERR_INVALIDPARAM);
+  try {
+    newCursor = TBaseTable::Create<TBaseCacheTable>(*this, owner);
+  } catch (const EKorelEngineError&) {
+    RaiseEngineError(DBIERR_INVALIDPARAM);
+  }
 }
 
 void TBaseTable::EndDelayedUpdates(TBaseTable*& /*cursor*/) { RaiseNotSupported(); }

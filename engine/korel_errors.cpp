@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/text_format.h"
+#include "platform/os/string_table.h"
 
 namespace korel {
 
@@ -48,7 +49,11 @@ std::string ErrorName(uint16_t code, std::size_t maxLength) {
   std::string text;
   const int index = ResultCodeIndex(code);
   if (index >= 0) {
-    text = std::string("DBIERR_") + kResultCodeTable[static_cast<std::size_t>(index)].Name;
+    // The string table carries the names; the compiled table stands in
+    // should the string table lack an entry.
+    std::string name = platform::LoadStr(kErrorNameStringBase + index);
+    if (name.empty()) name = kResultCodeTable[static_cast<std::size_t>(index)].Name;
+    text = "DBIERR_" + name;
   } else {
     text = FormatInt("Korel (BDE) Error %d.", code);
   }

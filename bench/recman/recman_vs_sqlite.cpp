@@ -36,7 +36,9 @@ struct Options {
   uint32_t lookups = 100'000;
   uint32_t batch = 10'000;
   std::string dir;
-  std::string init;
+  // Commits survive a killed process but not a power loss: the same promise
+  // as SQLite's WAL mode with synchronous=NORMAL.
+  std::string init = "sync=off";
 };
 
 uint32_t EnvOr(const char* name, uint32_t fallback) {
@@ -300,10 +302,12 @@ int main(int argc, char** argv) {
 
   std::printf("records %u x %u bytes, %u random Get Equal, transactions of %u inserts, files in %s\n", o.records,
               kRecordLength, o.lookups, o.batch, o.dir.c_str());
-  std::printf("record manager: one transaction per batch, option text \"%s\" (its commit durability as that"
-              " option text sets it)\n",
+  std::printf("record manager: one transaction per batch, option text \"%s\" (sync=off: no fsync at commit, safe"
+              " against a killed process, not a power loss; sync=on: fsync at every commit)\n",
               o.init.c_str());
-  std::printf("SQLite %s: journal_mode=WAL, synchronous=NORMAL, one transaction per batch\n\n", sqlite3_libversion());
+  std::printf("SQLite %s: journal_mode=WAL, synchronous=NORMAL (no fsync at commit, only at checkpoints), one"
+              " transaction per batch\n\n",
+              sqlite3_libversion());
   std::printf("| %-28s | %10s | %11s | %14s | %11s | %14s | %6s |\n", "operation", "ops", "ours", "ours rate",
               "SQLite", "SQLite rate", "ratio");
   std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(12, '-').c_str(),

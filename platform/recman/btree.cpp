@@ -166,6 +166,14 @@ size_t SplitPoint(const std::vector<std::vector<uint8_t>>& cells, size_t newInde
   return std::clamp(m, lo, hi);
 }
 
+// A node read from disk is checked once; later visits trust it.
+bool NodeOk(PageRef& ref, const Node& n) {
+  if (ref.checked()) return true;
+  if (!n.Valid()) return false;
+  ref.set_checked();
+  return true;
+}
+
 }  // namespace
 
 size_t BTree::MaxEntry(uint32_t pageSize) { return (pageSize - fmt::kNodeHeaderSize) / 4 - 8; }
@@ -219,7 +227,7 @@ int BTree::Insert(std::span<const uint8_t> key, std::span<const uint8_t> value) 
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
     if (n.leaf()) break;
     int idx = Bound(n, key, true, cmp) - 1;
     path.push_back({page, idx});
@@ -324,7 +332,7 @@ int BTree::Erase(std::span<const uint8_t> key) {
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
     if (n.leaf()) {
       int i = Bound(n, key, false, cmp);
       if (i >= n.count() || cmp(n.key(i), key) != 0) return status::kKeyNotFound;
@@ -357,7 +365,7 @@ int BTree::SiblingEntry(uint32_t page, bool forward, Entry& out) {
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || !n.leaf()) return status::kIoError;
+    if (!NodeOk(ref, n) || !n.leaf()) return status::kIoError;
     if (n.count() > 0) {
       CopyEntry(n, forward ? 0 : n.count() - 1, out);
       return 0;
@@ -375,7 +383,7 @@ int BTree::Seek(std::span<const uint8_t> probe, Find how, Entry& out) {
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
     if (!n.leaf()) {
       page = n.child(Bound(n, probe, true, cmp) - 1);
       continue;
@@ -404,7 +412,7 @@ int BTree::Edge(bool last, Entry& out) {
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
+    if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
     if (n.leaf()) return SiblingEntry(page, !last, out);
     page = n.child(last ? n.count() - 1 : -1);
   }
@@ -413,53 +421,100 @@ int BTree::Edge(bool last, Entry& out) {
 int BTree::First(Entry& out) { return Edge(false, out); }
 int BTree::Last(Entry& out) { return Edge(true, out); }
 
-int BTree::AtFraction(double fraction, Entry& out) {
-  fraction = std::clamp(fraction, 0.0, 1.0);
-  if (fraction >= 1.0) return Last(out);
-  uint32_t page = root_;
-  for (int depth = 0;; ++depth) {
+// The share of the entries under each child of an internal node, estimated
+// from the children's own sizes: entries of a leaf, children of an internal
+// node (which assumes even fan-out further down).
+int BTree::ChildWeights(uint32_t page, std::vector<double>& weights) {
+  std::vector<uint32_t> children;
+  {
     PageRef ref;
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
-    if (n.leaf()) {
-      if (n.count() == 0) {
-        st = SiblingEntry(n.right(), true, out);
-        return st == status::kEndOfFile ? SiblingEntry(n.left(), false, out) : st;
+    for (int i = -1; i < n.count(); ++i) children.push_back(n.child(i));
+  }
+  weights.clear();
+  for (uint32_t c : children) {
+    PageRef ref;
+    int st = pager_.Get(c, ref);
+    if (st != 0) return st;
+    Node cn{ref.data(), pager_.pageSize()};
+    if (!NodeOk(ref, cn)) return status::kIoError;
+    weights.push_back(cn.leaf() ? cn.count() : cn.count() + 1.0);
+  }
+  return 0;
+}
+
+int BTree::AtFraction(double fraction, Entry& out) {
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  if (fraction >= 1.0) return Last(out);
+  uint32_t page = root_;
+  std::vector<double> weights;
+  for (int depth = 0;; ++depth) {
+    uint32_t next;
+    {
+      PageRef ref;
+      int st = pager_.Get(page, ref);
+      if (st != 0) return st;
+      Node n{ref.data(), pager_.pageSize()};
+      if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
+      if (n.leaf()) {
+        if (n.count() == 0) {
+          st = SiblingEntry(n.right(), true, out);
+          return st == status::kEndOfFile ? SiblingEntry(n.left(), false, out) : st;
+        }
+        int i = std::min(n.count() - 1, static_cast<int>(fraction * n.count()));
+        CopyEntry(n, i, out);
+        return 0;
       }
-      int i = std::min(n.count() - 1, static_cast<int>(fraction * n.count()));
-      CopyEntry(n, i, out);
-      return 0;
+      int st2 = ChildWeights(page, weights);
+      if (st2 != 0) return st2;
+      double total = 0;
+      for (double w : weights) total += w;
+      double target = fraction * total, acc = 0;
+      size_t c = 0;
+      while (c + 1 < weights.size() && acc + weights[c] <= target) acc += weights[c++];
+      fraction = weights[c] > 0 ? std::clamp((target - acc) / weights[c], 0.0, 1.0) : 0.0;
+      next = n.child(static_cast<int>(c) - 1);
     }
-    int children = n.count() + 1;
-    int c = std::min(children - 1, static_cast<int>(fraction * children));
-    fraction = fraction * children - c;
-    page = n.child(c - 1);
+    page = next;
   }
 }
 
 int BTree::FractionOf(std::span<const uint8_t> key, double& fraction) {
   auto cmp = [this](std::span<const uint8_t> a, std::span<const uint8_t> b) { return Compare(a, b); };
-  std::vector<std::pair<int, int>> steps;  // (child ordinal, children)
+  std::vector<std::pair<double, double>> steps;  // (weight before the child, child's weight) / total
   uint32_t page = root_;
   double f = 0;
+  std::vector<double> weights;
   for (int depth = 0;; ++depth) {
-    PageRef ref;
-    int st = pager_.Get(page, ref);
-    if (st != 0) return st;
-    Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid() || depth > kMaxDepth) return status::kIoError;
-    if (n.leaf()) {
-      int i = Bound(n, key, false, cmp);
-      f = n.count() ? static_cast<double>(i) / n.count() : 0.0;
-      break;
+    uint32_t next;
+    {
+      PageRef ref;
+      int st = pager_.Get(page, ref);
+      if (st != 0) return st;
+      Node n{ref.data(), pager_.pageSize()};
+      if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
+      if (n.leaf()) {
+        int i = Bound(n, key, false, cmp);
+        f = n.count() ? static_cast<double>(i) / n.count() : 0.0;
+        break;
+      }
+      int idx = Bound(n, key, true, cmp) - 1;
+      st = ChildWeights(page, weights);
+      if (st != 0) return st;
+      double total = 0, before = 0;
+      for (size_t i = 0; i < weights.size(); ++i) {
+        total += weights[i];
+        if (static_cast<int>(i) < idx + 1) before += weights[i];
+      }
+      if (total <= 0) total = 1;
+      steps.emplace_back(before / total, weights[idx + 1] / total);
+      next = n.child(idx);
     }
-    int idx = Bound(n, key, true, cmp) - 1;
-    steps.emplace_back(idx + 1, n.count() + 1);
-    page = n.child(idx);
+    page = next;
   }
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) f = (it->first + f) / it->second;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) f = it->first + f * it->second;
   fraction = std::clamp(f, 0.0, 1.0);
   return 0;
 }
@@ -472,7 +527,7 @@ int BTree::DestroyPage(uint32_t page, int depth) {
     int st = pager_.Get(page, ref);
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
-    if (!n.Valid()) return status::kIoError;
+    if (!NodeOk(ref, n)) return status::kIoError;
     if (!n.leaf())
       for (int i = -1; i < n.count(); ++i) children.push_back(n.child(i));
   }

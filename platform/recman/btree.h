@@ -35,7 +35,7 @@ public:
   int First(Entry& out);
   int Last(Entry& out);
   // Fractions in [0, 1] of the way through the entries, estimated from the
-  // tree's shape (exact for a tree of one leaf).
+  // sizes of the nodes on the way down (exact for a tree of two levels).
   int AtFraction(double fraction, Entry& out);
   int FractionOf(std::span<const uint8_t> key, double& fraction);
   // Frees every page of the tree, the root included.
@@ -54,6 +54,7 @@ private:
   int SplitInternal(PageRef& node, std::vector<PathStep>& path, size_t level,
                     std::vector<std::vector<uint8_t>>& cells, size_t newIndex);
   int Edge(bool last, Entry& out);
+  int ChildWeights(uint32_t page, std::vector<double>& weights);
   int SiblingEntry(uint32_t page, bool forward, Entry& out);
   int DestroyPage(uint32_t page, int depth);
 

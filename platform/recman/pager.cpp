@@ -22,6 +22,7 @@ struct PageRef::Frame {
   uint32_t page = 0;
   bool dirty = false;
   bool listed = false;  // in Pager::dirty_
+  bool checked = false;
   int pins = 0;
   std::unique_ptr<uint8_t[]> data;
   std::list<Frame*>::iterator lruIt;
@@ -43,6 +44,8 @@ void PageRef::Release() {
 uint32_t PageRef::number() const { return frame_->page; }
 const uint8_t* PageRef::data() const { return frame_->data.get(); }
 uint8_t* PageRef::mutable_data() { return frame_->data.get(); }
+bool PageRef::checked() const { return frame_->checked; }
+void PageRef::set_checked() { frame_->checked = true; }
 
 namespace {
 
@@ -139,18 +142,19 @@ int Pager::Open(const std::string& path, const PagerOptions& options, bool readO
   p->pageSize_ = ps;
   p->maxFrames_ = std::max<size_t>(16, options.cacheBytes / ps);
 
-  // Recover from a transaction that a killed process left unfinished.
-  if (!LockByteWaiting(p->fd_, fmt::kLockWriter, LockKind::Exclusive, options.lockWaitMs))
-    return status::kFileLocked;
-  p->holdWriter_ = true;
+  // Recover from a transaction that a killed process left unfinished. A
+  // journal whose writer lock is held belongs to a live transaction.
   int st = 0;
-  if (p->JournalHot()) {
-    if (p->readOnly_) {
-      st = status::kAccessDenied;
-    } else if (!p->LockReaderExclusive()) {
-      st = status::kFileLocked;
-    } else {
-      st = p->Recover();
+  if (p->JournalHot() && TryLockByte(p->fd_, fmt::kLockWriter, LockKind::Exclusive)) {
+    p->holdWriter_ = true;
+    if (p->JournalHot()) {
+      if (p->readOnly_) {
+        st = status::kAccessDenied;
+      } else if (!p->LockReaderExclusive()) {
+        st = status::kFileLocked;
+      } else {
+        st = p->Recover();
+      }
     }
   }
   if (st == 0) {
@@ -408,6 +412,7 @@ PageRef::Frame* Pager::NewFrame() {
   }
   f->dirty = false;
   f->listed = false;
+  f->checked = false;
   f->pins = 0;
   return f;
 }
@@ -536,6 +541,7 @@ int Pager::Allocate(PageRef& out) {
     uint32_t n = Get32(h + fmt::kHdrFreeCount);
     Put32(h + fmt::kHdrFreeCount, n ? n - 1 : 0);
     std::memset(p.mutable_data(), 0, pageSize_);
+    p.set_checked();
     out = std::move(p);
     return 0;
   }
@@ -551,6 +557,7 @@ int Pager::Allocate(PageRef& out) {
   f->page = page;
   f->dirty = true;
   f->listed = true;
+  f->checked = true;
   dirty_.push_back(f);
   lru_.push_front(f);
   f->lruIt = lru_.begin();

@@ -39,6 +39,10 @@ public:
   const uint8_t* data() const;
   // Only for pages obtained through Pager::Writable or Pager::Allocate.
   uint8_t* mutable_data();
+  // Whether the page's structure was checked since it was read from disk;
+  // pages built in memory by this process count as checked.
+  bool checked() const;
+  void set_checked();
 
 private:
   friend class Pager;

@@ -152,10 +152,10 @@ TEST(BaseTableFieldsTest, RecordLayoutAndDescriptors) {
 
   std::vector<FLDDesc> descs(count);
   t.GetFieldDescs(descs);
-  EXPECT_EQ(descs[1].fieldNumber, 2);
+  EXPECT_EQ(+descs[1].fieldNumber, 2);
   EXPECT_STREQ(descs[1].name, "Name");
-  EXPECT_EQ(descs[1].localSize, 10);
-  EXPECT_EQ(descs[11].offset, 56);
+  EXPECT_EQ(+descs[1].localSize, 10);
+  EXPECT_EQ(+descs[11].offset, 56);
 
   TMemoryTable empty(nullptr, "Empty");
   empty.Initialize();

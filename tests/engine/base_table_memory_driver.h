@@ -83,7 +83,7 @@ public:
   std::vector<std::uint8_t> MakeRecord(std::int32_t code, std::string_view name = {}) {
     std::vector<std::uint8_t> r(GetRecordBufferSize(), 0);
     std::memcpy(r.data(), &code, 4);
-    std::memcpy(r.data() + 4, name.data(), std::min<std::size_t>(name.size(), 10));
+    if (!name.empty()) std::memcpy(r.data() + 4, name.data(), std::min<std::size_t>(name.size(), 10));
     return r;
   }
   void Load(std::int32_t code, std::string_view name = {}) {

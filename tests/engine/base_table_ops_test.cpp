@@ -218,7 +218,7 @@ TEST(BaseTableOpsTest, OperationsLeftToDrivers) {
       {"ResolveIndexName without fields", [&] { t.ResolveIndexName("@", w, name); }, DBIERR_INVALIDINDEXNAME},
   };
   for (const Case& c : cases) EXPECT_EQ(RaisedCode(c.op), c.code) << c.what;
-  EXPECT_EQ(idx.keyFieldCount, 0);  // GetIndexDesc zeroes before it raises
+  EXPECT_EQ(+idx.keyFieldCount, 0);  // GetIndexDesc zeroes before it raises
 }
 
 TEST(BaseTableOpsTest, FilterHandlesWithoutFilters) {

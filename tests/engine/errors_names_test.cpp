@@ -7,6 +7,7 @@
 
 #include "engine/korel_errors.h"
 #include "engine/result_codes.h"
+#include "platform/os/string_table.h"
 
 namespace korel {
 namespace {
@@ -81,6 +82,13 @@ TEST(ErrorNameTable, StringTableSourceMatchesCompiledTable) {
     ++row;
   }
   EXPECT_EQ(row, kResultCodeCount);
+}
+
+TEST(ErrorNameTable, StringTableHoldsEveryName) {
+  for (int i = 0; i < kResultCodeCount; ++i) {
+    EXPECT_EQ(platform::LoadStr(kErrorNameStringBase + i), kResultCodeTable[static_cast<std::size_t>(i)].Name) << i;
+  }
+  EXPECT_FALSE(platform::HasStr(kErrorNameStringBase + kResultCodeCount));
 }
 
 }  // namespace

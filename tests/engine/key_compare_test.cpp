@@ -172,8 +172,8 @@ TEST(ResolveIndexNameTest, IndexDescriptorsListedThroughTheCursor) {
   std::vector<IDXDesc> descs(4);
   opened.table.GetIndexDescs(descs);
   EXPECT_STREQ(descs[1].indexName, " 1 - Name+Code");
-  EXPECT_EQ(descs[2].keyFieldCount, 1);
-  EXPECT_EQ(descs[3].keyFieldCount, 0);  // only as many as the cursor has
+  EXPECT_EQ(+descs[2].keyFieldCount, 1);
+  EXPECT_EQ(+descs[3].keyFieldCount, 0);  // only as many as the cursor has
   EXPECT_FALSE(opened.table.ListingIndexes());
 }
 

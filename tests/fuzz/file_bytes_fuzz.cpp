@@ -47,7 +47,7 @@ void Walk(fuzz::Block& b, uint16_t first, uint16_t next, int8_t key, std::vector
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  WBTRVINIT("");
+  WBTRVINIT("sync=off");
   const std::string tmpl = fuzz::ScratchDir() + "/template.dat";
   if (!fuzz::MakeTemplateFile(tmpl, 60)) {
     std::fprintf(stderr, "cannot make the template file\n");

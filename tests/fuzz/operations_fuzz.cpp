@@ -34,7 +34,7 @@ struct Client {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  WBTRVINIT("");
+  WBTRVINIT("sync=off");
   const std::string tmpl = fuzz::ScratchDir() + "/template.dat";
   if (!fuzz::MakeTemplateFile(tmpl, 40)) {
     std::fprintf(stderr, "cannot make the template file\n");

@@ -1,7 +1,6 @@
 // The main window on the offscreen platform: controls, texts, geometry, tab
 // order, the folder choosers, the boxes it shows, and a run through Start.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -198,9 +197,14 @@ TEST_F(MainWindowTest, StartWithAnEmptyFolderShowsThePlainMessage) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(MainWindowTest, AnEscapingErrorGoesToTheErrorReportAndTheWindowStays) {
+TEST(MainWindowErrors, AnEscapingErrorGoesToTheErrorReportAndTheWindowStays) {
+  // The report lands in the working folder, which is the test's current one.
   TemporaryFolder folder;
-  ASSERT_EQ(::chdir(folder.path().c_str()), 0);  // the report lands in the working folder of the run
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder.path());
+  TfMain window(UnavailableTables());
+  fs::current_path(previous);
+  window.show();
   window.ePathOld().setText(QStringLiteral("/old"));
   window.ePathNew().setText(QStringLiteral("/new"));
   BoxAnswerer answerer;
@@ -226,14 +230,18 @@ TEST_F(MainWindowTest, WhileBlockedTheWindowTakesNoInputAndCannotBeClosed) {
     QApplication::sendEvent(&window.Button2(), &press);
     QApplication::sendEvent(&window.Button2(), &release);
   };
+  BoxAnswerer answerer;  // an accepted click starts a run, which asks for the folders
   {
     InputBlocker blocker(window);
     click();
     EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(clicks, 0);
   }
+  EXPECT_TRUE(answerer.seen.empty());
   click();
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(answerer.seen.size(), 1u);
 }
 
 // A whole run through Start on in-memory tables: "Done." and the window closes.

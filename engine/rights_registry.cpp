@@ -1,0 +1,78 @@
+#include "engine/rights_registry.h"
+
+#include "engine/korel_errors.h"
+
+namespace korel {
+namespace {
+
+// Runs a store operation; a store failure becomes an engine error.
+template <class F>
+auto Guarded(F&& operation) -> decltype(operation()) {
+  try {
+    return operation();
+  } catch (const platform::RegistryError& e) {
+    RaiseEngineErrorMsg(DBIERR_NOSUCHTABLE, e.what());
+  }
+}
+
+}  // namespace
+
+TRightsRegistry::TRightsRegistry() : store_(platform::Registry::Default()) {}
+
+std::string TRightsRegistry::FullKey(std::string_view path) const {
+  const char* root = nullptr;
+  switch (RootKey) {
+    case HKEY_CLASSES_ROOT_KEY: root = "HKEY_CLASSES_ROOT"; break;
+    case HKEY_CURRENT_USER_KEY: root = "HKEY_CURRENT_USER"; break;
+    case HKEY_LOCAL_MACHINE_KEY: root = "HKEY_LOCAL_MACHINE"; break;
+    case HKEY_USERS_KEY: root = "HKEY_USERS"; break;
+    case HKEY_CURRENT_CONFIG_KEY: root = "HKEY_CURRENT_CONFIG"; break;
+    default: RaiseEngineError(DBIERR_INVALIDPARAM);
+  }
+  std::string key(root);
+  if (!path.empty()) key.append("\\").append(path);
+  return key;
+}
+
+bool TRightsRegistry::OpenKey(std::string_view key, bool mayCreate) {
+  std::string path;
+  if (!key.empty() && key.front() == '\\') {
+    path = std::string(key.substr(1));
+  } else {
+    path = current_;
+    if (!path.empty() && !key.empty()) path += '\\';
+    path += key;
+  }
+  const std::string full = FullKey(path);
+  const bool opened = Guarded([&] {
+    if (mayCreate) {
+      store_.CreateKey(full);
+      return true;
+    }
+    return store_.KeyExists(full);
+  });
+  if (opened) current_ = path;
+  return opened;
+}
+
+std::vector<std::string> TRightsRegistry::SubKeyNames() {
+  return Guarded([&] { return store_.SubKeys(FullKey(current_)); });
+}
+
+std::vector<std::string> TRightsRegistry::ValueNames() {
+  return Guarded([&] { return store_.ValueNames(FullKey(current_)); });
+}
+
+platform::RegistryValueType TRightsRegistry::ValueType(std::string_view name) {
+  return Guarded([&] { return store_.ValueType(FullKey(current_), name); });
+}
+
+std::optional<std::string> TRightsRegistry::ReadString(std::string_view name) {
+  return Guarded([&] { return store_.ReadString(FullKey(current_), name); });
+}
+
+std::optional<std::uint32_t> TRightsRegistry::ReadDword(std::string_view name) {
+  return Guarded([&] { return store_.ReadDword(FullKey(current_), name); });
+}
+
+}  // namespace korel

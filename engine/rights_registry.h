@@ -1,0 +1,52 @@
+#pragma once
+// TRightsRegistry: the engine's accessor of the registry store, with a root
+// key, a current key and an access mask of its own. Registry failures (a
+// malformed store, an unknown root) come out as engine errors.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/registry.h"
+
+namespace korel {
+
+// Root keys and access masks by their registry numbers.
+inline constexpr std::uint32_t HKEY_CLASSES_ROOT_KEY = 0x80000000;
+inline constexpr std::uint32_t HKEY_CURRENT_USER_KEY = 0x80000001;
+inline constexpr std::uint32_t HKEY_LOCAL_MACHINE_KEY = 0x80000002;
+inline constexpr std::uint32_t HKEY_USERS_KEY = 0x80000003;
+inline constexpr std::uint32_t HKEY_CURRENT_CONFIG_KEY = 0x80000005;
+inline constexpr std::uint32_t KEY_ALL_ACCESS_MASK = 0xF003F;
+inline constexpr std::uint32_t KEY_READ_MASK = 0x20019;
+
+class TRightsRegistry {
+public:
+  // The store at its default location.
+  TRightsRegistry();
+
+  std::uint32_t RootKey = HKEY_CURRENT_USER_KEY;
+  std::uint32_t Access = KEY_ALL_ACCESS_MASK;
+
+  // A key starting with '\' is absolute (the '\' dropped), otherwise relative
+  // to the current key. With mayCreate the key is created when missing;
+  // otherwise it must exist. On success the key becomes current.
+  bool OpenKey(std::string_view key, bool mayCreate);
+  const std::string& CurrentPath() const noexcept { return current_; }
+
+  std::vector<std::string> SubKeyNames();
+  std::vector<std::string> ValueNames();
+  platform::RegistryValueType ValueType(std::string_view name);
+  std::optional<std::string> ReadString(std::string_view name);
+  std::optional<std::uint32_t> ReadDword(std::string_view name);
+
+private:
+  // Root name + '\' + path; raises DBIERR_INVALIDPARAM for an unknown root.
+  std::string FullKey(std::string_view path) const;
+
+  platform::Registry store_;
+  std::string current_;
+};
+
+}  // namespace korel

@@ -1,0 +1,316 @@
+// Operations on records: the Get and Step families, Get Direct and
+// Position, percentages, Insert, Update, Delete and record locks.
+#include <cstring>
+
+#include "platform/recman/bytes.h"
+#include "platform/recman/file_lock.h"
+#include "platform/recman/format.h"
+#include "platform/recman/record_manager.h"
+#include "platform/recman/status.h"
+#include "platform/recman/wbtrv32.h"
+
+namespace recman {
+
+namespace {
+
+bool KeyInUse(const FileBackend& b, int key) {
+  const auto& keys = b.Keys();
+  return key >= 0 && static_cast<size_t>(key) < keys.size() && !keys[key].segments.empty();
+}
+
+SeekOp SeekOpOf(int op) {
+  switch (op) {
+    case B_GET_EQUAL: return SeekOp::Equal;
+    case B_GET_NEXT: case B_STEP_NEXT: return SeekOp::Next;
+    case B_GET_PREVIOUS: case B_STEP_PREVIOUS: return SeekOp::Previous;
+    case B_GET_GREATER: return SeekOp::Greater;
+    case B_GET_GREATER_OR_EQUAL: return SeekOp::GreaterOrEqual;
+    case B_GET_LESS: return SeekOp::Less;
+    case B_GET_LESS_OR_EQUAL: return SeekOp::LessOrEqual;
+    case B_GET_FIRST: case B_STEP_FIRST: return SeekOp::First;
+    default: return SeekOp::Last;
+  }
+}
+
+int64_t RecordLockByte(uint32_t position) { return format::kLockRecords + position; }
+
+}  // namespace
+
+// ---- locks ------------------------------------------------------------------
+
+int RecordManager::LockRead(Call& c, Handle& h, uint32_t position) {
+  if (c.bias == 0) return 0;
+  const bool single = c.bias == B_SINGLE_WAIT_LOCK || c.bias == B_SINGLE_NOWAIT_LOCK;
+  const bool wait = c.bias == B_SINGLE_WAIT_LOCK || c.bias == B_MULTIPLE_WAIT_LOCK;
+  if (single ? !h.multiLocks.empty() : h.singleLock != 0) return status::kIncompatibleLock;
+  if (single ? h.singleLock == position : h.multiLocks.count(position) > 0) return 0;
+  const int64_t at = RecordLockByte(position);
+  bool got = wait ? LockByteWaiting(h.fd, at, LockKind::Exclusive, options_.pager.lockWaitMs)
+                  : TryLockByte(h.fd, at, LockKind::Exclusive);
+  if (!got) return status::kRecordLocked;
+  if (single) {
+    if (h.singleLock != 0) UnlockByte(h.fd, RecordLockByte(h.singleLock));
+    h.singleLock = position;
+  } else {
+    h.multiLocks.insert(position);
+  }
+  return 0;
+}
+
+int RecordManager::CheckRecordFree(Handle& h, uint32_t position) {
+  if (h.singleLock == position || h.multiLocks.count(position)) return 0;
+  const int64_t at = RecordLockByte(position);
+  if (!TryLockByte(h.fd, at, LockKind::Exclusive)) return status::kRecordLocked;
+  UnlockByte(h.fd, at);
+  return 0;
+}
+
+void RecordManager::ReleaseRecordLock(Handle& h, uint32_t position) {
+  if (h.singleLock == position && position != 0) {
+    UnlockByte(h.fd, RecordLockByte(position));
+    h.singleLock = 0;
+  }
+  if (h.multiLocks.erase(position)) UnlockByte(h.fd, RecordLockByte(position));
+}
+
+void RecordManager::ReleaseAllLocks(Handle& h) {
+  if (h.singleLock) UnlockByte(h.fd, RecordLockByte(h.singleLock));
+  h.singleLock = 0;
+  for (uint32_t p : h.multiLocks) UnlockByte(h.fd, RecordLockByte(p));
+  h.multiLocks.clear();
+}
+
+int RecordManager::OpUnlock(Call& c, Handle& h) {
+  if (c.keyNumber == -2) {
+    for (uint32_t p : h.multiLocks) UnlockByte(h.fd, RecordLockByte(p));
+    h.multiLocks.clear();
+    return 0;
+  }
+  if (c.keyNumber == -1) {
+    if (c.dataLen < 4) return status::kDataBufferTooShort;
+    uint32_t p = Get32(c.data);
+    if (h.multiLocks.erase(p)) UnlockByte(h.fd, RecordLockByte(p));
+    return 0;
+  }
+  if (h.singleLock) UnlockByte(h.fd, RecordLockByte(h.singleLock));
+  h.singleLock = 0;
+  if (c.dataLen >= 4) {
+    uint32_t p = Get32(c.data);
+    if (h.multiLocks.erase(p)) UnlockByte(h.fd, RecordLockByte(p));
+  }
+  return 0;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+// Reads the record cur stands on and hands it back: data buffer, key
+// buffer (the value of cur's key), lock, currency.
+int RecordManager::FinishRecord(Call& c, Handle& h, int key, const Currency& cur, int st) {
+  FileBackend& b = *h.file->backend;
+  if (st != 0) return st;
+  std::vector<uint8_t> record;
+  st = b.Read(cur.position, record);
+  if (st != 0) return st;
+  st = LockRead(c, h, cur.position);
+  if (st != 0) return st;
+  h.cur = cur;
+  if (key >= 0 && cur.key == key) WriteKeyBuffer(c, cur.keyValue);
+  if (c.keyOnly) {
+    if (c.dataLenOut && c.data) *c.dataLenOut = 0;
+    return 0;
+  }
+  return ReturnData(c, record);
+}
+
+int RecordManager::OpGet(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  const int k = c.keyNumber;
+  if (!KeyInUse(b, k)) return status::kInvalidKeyNumber;
+  if (c.keyLen < b.Keys()[k].totalLength()) return status::kKeyBufferTooShort;
+  int st = b.BeginReadOperation();
+  if (st != 0) return st;
+  SeekOp op = SeekOpOf(c.op);
+  Currency cur = h.cur;
+  if ((op == SeekOp::Next || op == SeekOp::Previous) && cur.key != k) {
+    // Continuing on another key than the one the place was found by: take
+    // the current record's place in that key.
+    st = cur.position != 0 && cur.valid ? b.Locate(k, cur.position, cur) : status::kInvalidPositioning;
+    if (st != 0) st = status::kInvalidPositioning;
+  }
+  if (st == 0) st = b.Seek(k, op, {c.key, c.keyLen}, cur);
+  st = FinishRecord(c, h, k, cur, st);
+  if (st == status::kKeyNotFound) h.cur.valid = false;
+  b.EndOperation(false);
+  return st;
+}
+
+int RecordManager::OpStep(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  int st = b.BeginReadOperation();
+  if (st != 0) return st;
+  Currency cur = h.cur;
+  st = b.Step(SeekOpOf(c.op), cur);
+  st = FinishRecord(c, h, -1, cur, st);
+  b.EndOperation(false);
+  return st;
+}
+
+int RecordManager::OpGetPosition(Call& c, Handle& h) {
+  if (!h.cur.valid) return status::kInvalidPositioning;
+  if (c.dataLen < 4) return status::kDataBufferTooShort;
+  Put32(c.data, h.cur.position);
+  if (c.dataLenOut) *c.dataLenOut = 4;
+  return 0;
+}
+
+int RecordManager::OpGetDirect(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  if (c.dataLen < 4) return status::kDataBufferTooShort;
+  const uint32_t position = Get32(c.data);
+  const int k = c.keyNumber;
+  if (k >= 0 && !KeyInUse(b, k)) return status::kInvalidKeyNumber;
+  if (position == 0) return status::kInvalidRecordAddress;
+  int st = b.BeginReadOperation();
+  if (st != 0) return st;
+  Currency cur;
+  st = b.Locate(k, position, cur);
+  if (st == status::kKeyNotFound) {
+    // The record has no entry in that key (a null value): physical place.
+    st = b.Locate(-1, position, cur);
+  }
+  st = FinishRecord(c, h, k, cur, st);
+  b.EndOperation(false);
+  return st;
+}
+
+int RecordManager::OpGetByPercentage(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  if (c.dataLen < 4) return status::kDataBufferTooShort;
+  const uint32_t percentage = Get32(c.data);
+  const int k = c.keyNumber;
+  if (k != -1 && !KeyInUse(b, k)) return status::kInvalidKeyNumber;
+  if (k >= 0 && c.keyLen < b.Keys()[k].totalLength()) return status::kKeyBufferTooShort;
+  if (percentage > 10000) return status::kInvalidRecordAddress;
+  int st = b.BeginReadOperation();
+  if (st != 0) return st;
+  Currency cur;
+  st = b.SeekPercentage(k, percentage, cur);
+  if (st == status::kEndOfFile) st = status::kEndOfFile;
+  st = FinishRecord(c, h, k, cur, st);
+  b.EndOperation(false);
+  return st;
+}
+
+int RecordManager::OpFindPercentage(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  if (c.dataLen < 4) return status::kDataBufferTooShort;
+  const int k = c.keyNumber;
+  if (k != -1 && !KeyInUse(b, k)) return status::kInvalidKeyNumber;
+  int st = b.BeginReadOperation();
+  if (st != 0) return st;
+  Currency cur;
+  if (k == -1) {
+    st = b.Locate(-1, Get32(c.data), cur);
+  } else if (!h.cur.valid) {
+    st = status::kInvalidPositioning;
+  } else {
+    cur = h.cur;
+    if (cur.key != k) st = b.Locate(k, cur.position, cur);
+  }
+  uint32_t percentage = 0;
+  if (st == 0) st = b.FindPercentage(cur, percentage);
+  b.EndOperation(false);
+  if (st != 0) return st;
+  Put32(c.data, percentage);
+  if (c.dataLenOut) *c.dataLenOut = 4;
+  return 0;
+}
+
+// ---- writing ----------------------------------------------------------------
+
+int RecordManager::BeginWrite(Call& c, Handle& h) {
+  if (h.readOnly) return status::kAccessDenied;
+  Client& cl = ClientOf(c.client);
+  FileBackend& b = *h.file->backend;
+  if (cl.inTxn && !h.file->hasTxnOwner) {
+    int st = b.BeginTransaction();
+    if (st != 0) return st;
+    h.file->hasTxnOwner = true;
+    h.file->txnOwner = c.client;
+    cl.txnFiles.push_back(h.file);
+  }
+  return b.BeginWriteOperation();
+}
+
+int RecordManager::OpInsert(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  if (h.readOnly) return status::kAccessDenied;
+  if (!c.data || c.dataLen < b.RecordLength()) return status::kDataBufferTooShort;
+  int st = BeginWrite(c, h);
+  if (st != 0) return st;
+  std::vector<uint8_t> record(c.data, c.data + c.dataLen);
+  uint32_t position = 0;
+  st = b.Insert(record, position);
+  Currency cur;
+  if (st == 0) {
+    int k = KeyInUse(b, c.keyNumber) ? c.keyNumber : -1;
+    if (b.Locate(k, position, cur) != 0) b.Locate(-1, position, cur);
+  }
+  int end = b.EndOperation(st != 0);
+  if (st == 0) st = end;
+  if (st != 0) return st;
+  h.cur = cur;
+  if (cur.key >= 0) WriteKeyBuffer(c, cur.keyValue);
+  // Autoincrement values given to the record go back to the caller.
+  std::memcpy(c.data, record.data(), std::min<size_t>(record.size(), c.dataLen));
+  return 0;
+}
+
+int RecordManager::OpUpdate(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  if (h.readOnly) return status::kAccessDenied;
+  if (!h.cur.valid) return status::kInvalidPositioning;
+  if (!c.data || c.dataLen < b.RecordLength()) return status::kDataBufferTooShort;
+  const uint32_t position = h.cur.position;
+  int st = CheckRecordFree(h, position);
+  if (st != 0) return st;
+  st = BeginWrite(c, h);
+  if (st != 0) return st;
+  std::vector<uint8_t> record(c.data, c.data + c.dataLen);
+  st = b.Update(position, record);
+  if (st == status::kInvalidRecordAddress) st = status::kInvalidPositioning;
+  Currency cur;
+  if (st == 0) {
+    int k = KeyInUse(b, c.keyNumber) ? c.keyNumber : -1;
+    if (b.Locate(k, position, cur) != 0) b.Locate(-1, position, cur);
+  }
+  int end = b.EndOperation(st != 0);
+  if (st == 0) st = end;
+  if (st != 0) return st;
+  h.cur = cur;
+  if (cur.key >= 0) WriteKeyBuffer(c, cur.keyValue);
+  if (h.singleLock == position) ReleaseRecordLock(h, position);
+  return 0;
+}
+
+int RecordManager::OpDelete(Call& c, Handle& h) {
+  FileBackend& b = *h.file->backend;
+  if (h.readOnly) return status::kAccessDenied;
+  if (!h.cur.valid) return status::kInvalidPositioning;
+  const uint32_t position = h.cur.position;
+  int st = CheckRecordFree(h, position);
+  if (st != 0) return st;
+  st = BeginWrite(c, h);
+  if (st != 0) return st;
+  st = b.Delete(position);
+  if (st == status::kInvalidRecordAddress) st = status::kInvalidPositioning;
+  int end = b.EndOperation(st != 0);
+  if (st == 0) st = end;
+  if (st != 0) return st;
+  // The place stays as a gap, so Next and Previous go on from it.
+  h.cur.valid = false;
+  if (h.singleLock == position) ReleaseRecordLock(h, position);
+  return 0;
+}
+
+}  // namespace recman
