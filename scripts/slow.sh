@@ -58,7 +58,7 @@ if [ "${SKIP_FUZZ:-0}" != 1 ]; then
     if [ -d "$root/tests/fuzz/crashes" ]; then reproducers=("$root/tests/fuzz/crashes"); fi
     for harness in file_bytes_fuzz operations_fuzz; do
       echo "== fuzzing $harness for ${seconds}s"
-      (cd "$fuzz" && "./bin/$harness" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      (cd "$fuzz" && "./bin/$harness" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
          -artifact_prefix="$fuzz/crashes/$harness-" "$fuzz/corpus/$harness" "${reproducers[@]}") ||
         failed+=("$harness (reproducers in $fuzz/crashes)")
     done
