@@ -60,7 +60,7 @@ TEST(DescriptionTest, RejectsBadDescriptionsWithTheirLine) {
       {"record=10\nkey=1\nposition=1 length=4 type=integer segment=n flavour=y", "line 3", "unknown key element"},
       {"record=10 key=1\nposition=11 length=1 type=string segment=n", "line 2", "number from 1 to 10"},
       {"record=10 key=1\n\nposition=1 length=2 type=blob segment=n", "line 3", "unknown key type"},
-      {"record=10 key=2\nposition=1 length=2 type=int segment=n", "line 2", "2 keys are described"},
+      {"record=10 key=2\nposition=1 length=2 type=int segment=n", "line 2", "key=2 but 1 keys are described"},
       {"record=10 key=1\nposition=1 length=2 type=int segment=y", "line 2", "segment=y"},
       {"record=10 page=1000 key=0", "line 1", "multiple of 512"},
       {"record=10 key=1\nposition=1 type=int segment=n", "line 2", "no length="},
