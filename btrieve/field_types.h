@@ -1,7 +1,7 @@
 #pragma once
 // Btrieve data type codes and their logical field types: the mapping used
 // when field descriptors are built from the data dictionary or from a file's
-// key specifications, and the accumulation of index descriptors.
+// key definitions, and the accumulation of index descriptors.
 #include <cstdint>
 #include <span>
 
