@@ -99,7 +99,7 @@ EBtrieveEngineError::EBtrieveEngineError(int32_t status) noexcept : EBtrieveEngi
 EBtrieveEngineError::EBtrieveEngineError(int32_t status, std::string_view keyText) noexcept
     : EKorelEngineError(BtrStatusToResultCode(status), {}, SignExtend16(status)), keyText_{}, keyLength_(0) {
   const std::size_t n = std::min(keyText.size(), kBtrKeyTextMax);
-  std::memcpy(keyText_, keyText.data(), n);
+  std::copy_n(keyText.data(), n, keyText_);
   keyText_[n] = '\0';
   keyLength_ = static_cast<uint16_t>(n);
 }

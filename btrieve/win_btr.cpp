@@ -227,7 +227,7 @@ TBtrFileSpec TWinBtr::FileSpec() const noexcept {
 
 void TWinBtr::GetStat(std::span<uint8_t> destination) {
   Stat();
-  std::memcpy(destination.data(), statBuffer_.data(), std::min(destination.size(), statBuffer_.size()));
+  std::copy_n(statBuffer_.data(), std::min(destination.size(), statBuffer_.size()), destination.data());
 }
 
 int32_t TWinBtr::GetRecordLength() {

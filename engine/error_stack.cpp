@@ -12,7 +12,7 @@ namespace {
 // Copies text into a zero-terminated field of `size` bytes, cut to size - 1.
 void CopyText(char* field, std::size_t size, std::string_view text) noexcept {
   const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
+  std::copy_n(text.data(), n, field);
   field[n] = '\0';
 }
 

@@ -11,7 +11,7 @@ namespace korel {
 EKorelEngineError::EKorelEngineError(uint16_t code, std::string_view message, int32_t nativeError) noexcept
     : code_(code), message_{}, messageLength_(0), nativeError_(nativeError) {
   const std::size_t n = std::min(message.size(), kEngineMessageMax);
-  std::memcpy(message_, message.data(), n);
+  std::copy_n(message.data(), n, message_);
   message_[n] = '\0';
   messageLength_ = static_cast<uint16_t>(n);
 }

@@ -4,6 +4,7 @@
 // functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,7 +49,7 @@ inline ScriptedReply Reply(int32_t status, std::vector<uint8_t> data = {}, int32
   r.status = status;
   r.data_length_out = lengthOut;
   r.data_count = static_cast<uint32_t>(std::min<std::size_t>(data.size(), REC_DATA_MAX));
-  std::memcpy(r.data, data.data(), r.data_count);
+  std::copy_n(data.data(), r.data_count, r.data);
   return r;
 }
 
