@@ -9,6 +9,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/description.h"
 #include "tools/common/file_operations.h"
+#include "tools/common/native_conversion.h"
 #include "tools/common/record_manager.h"
 
 namespace {
@@ -84,6 +85,17 @@ int Clone(const tools::RecordManager& m, const Arguments& a) {
   return 0;
 }
 
+int Convert(const tools::RecordManager& m, const Arguments& a) {
+  tools::BtrFile from(m, a.positional[0]);
+  from.Open(B_OPEN_READ_ONLY, Owner(a));
+  const std::string& to = a.positional[1];
+  uint64_t n = tools::ConvertToNative(m, from, to, a.Has("replace"), [&](const std::string& change) {
+    std::cerr << "recutil: " << to << ": " << change << "\n";
+  });
+  std::cout << "Converted " << n << " records from " << from.path() << " to " << to << "\n";
+  return 0;
+}
+
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands{
       {"create",
@@ -116,6 +128,18 @@ const std::map<std::string, Command>& Commands() {
        {"recutil clone FROM TO [--replace] [--owner=NAME]",
         "Creates TO empty, with the record length, page size, flags and keys of FROM.\n",
         2, Clone}},
+      {"convert",
+       {"recutil convert SOURCE DEST [--replace] [--owner=NAME]",
+        "Creates DEST in this record manager's own format with the record length,\n"
+        "page size, variable-length flag, keys and collating sequences of SOURCE\n"
+        "(for instance a file of the vendor's record manager, which is read-only),\n"
+        "then inserts every record of SOURCE in physical order. What the new file\n"
+        "cannot take is adjusted and reported on stderr: file flags other than\n"
+        "variable length, a page size that is not a multiple of 512 from 512 to\n"
+        "16384, a variable-length fixed part longer than the shortest record.\n"
+        "SOURCE is only read. DEST must not exist unless --replace is given; when\n"
+        "an insert fails, DEST is removed.\n",
+        2, Convert}},
   };
   return commands;
 }
