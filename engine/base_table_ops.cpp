@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "engine/base_database.h"
 #include "engine/base_table.h"
 #include "engine/cached_updates.h"
 #include "engine/korel_errors.h"
@@ -69,10 +70,12 @@ void TBaseTable::CompareBookmarks(const std::uint8_t* bookmark1, const std::uint
 
 // ---- cloning and descriptors left to drivers -----------------------------------
 
-void TBaseTable::CloneCursor(bool /*readOnly*/, bool /*unidirectional*/, TBaseTable*& /*newCursor*/) {
-  // A clone is opened through the owning database; no database class can
-  // own a base cursor yet, so every owner is refused.
-  RaiseEngineError(DBIERR_INVALIDPARAM);
+void TBaseTable::CloneCursor(bool /*readOnly*/, bool unidirectional, TBaseTable*& newCursor) {
+  // A clone is the same table opened again through the owning database.
+  auto* database = dynamic_cast<TBaseDatabase*>(Owner());
+  if (!database) RaiseEngineError(DBIERR_INVALIDPARAM);
+  database->OpenTable(GetTableName(), "", indexNameAtOpen_, "", 0, openMode_, shareMode_, 0, unidirectional, nullptr,
+                      newCursor);
 }
 
 void TBaseTable::GetRecordForKey(bool /*directKey*/, std::uint16_t /*fieldCount*/, std::uint16_t /*keyLength*/,

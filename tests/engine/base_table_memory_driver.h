@@ -40,8 +40,8 @@ public:
   };
 
   TMemoryTable(TKorelCollection* collection, std::string_view name, std::uint32_t shareMode = dbiOPENSHARED,
-               bool nullFlags = false)
-      : TBaseTable(nullptr, collection, name, "", dbiREADWRITE, shareMode), nullFlags_(nullFlags) {
+               bool nullFlags = false, TBapiListItem* owner = nullptr, std::string_view indexName = "")
+      : TBaseTable(owner, collection, name, indexName, dbiREADWRITE, shareMode), nullFlags_(nullFlags) {
     for (const FieldSpec& f : kAllTypesLayout) {
       FLDDesc d{};
       std::strncpy(d.name, f.name, sizeof d.name - 1);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/base_database.h"
+#include "engine/base_session.h"
 #include "platform/os/hooks.h"
 #include "tests/engine/base_table_memory_driver.h"
 
@@ -219,6 +221,47 @@ TEST(BaseTableOpsTest, OperationsLeftToDrivers) {
   };
   for (const Case& c : cases) EXPECT_EQ(RaisedCode(c.op), c.code) << c.what;
   EXPECT_EQ(+idx.keyFieldCount, 0);  // GetIndexDesc zeroes before it raises
+}
+
+// A database that opens memory tables and remembers how it was asked.
+class CloneDatabase : public TBaseDatabase {
+public:
+  using TBaseDatabase::TBaseDatabase;
+  std::string tableName, indexName;
+  std::uint32_t openMode = 99, shareMode = 99;
+  bool unidirectional = false;
+  void OpenTable(std::string_view table, std::string_view, std::string_view index, std::string_view, std::uint16_t,
+                 std::uint32_t open, std::uint32_t share, std::uint32_t, bool uni, const void*,
+                 TBaseTable*& cursor) override {
+    tableName = table;
+    indexName = index;
+    openMode = open;
+    shareMode = share;
+    unidirectional = uni;
+    cursor = TBaseTable::Create<TMemoryTable>(&Cursors(), table, share, false, this, index);
+  }
+};
+
+TEST(BaseTableOpsTest, CloneCursorOpensTheTableAgainThroughItsDatabase) {
+  TBaseSession session(nullptr, "", "S", nullptr);
+  auto* database = TBaseDatabase::Create<CloneDatabase>({}, dbiREADWRITE, dbiOPENSHARED, session, "", nullptr,
+                                                        &session.Databases());
+  auto* original =
+      TBaseTable::Create<TMemoryTable>(&database->Cursors(), "Orders", dbiOPENEXCL, false, database, "@Code");
+  TBaseTable* clone = nullptr;
+  original->CloneCursor(true, false, clone);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(database->tableName, "Orders");
+  EXPECT_EQ(database->indexName, "@Code");
+  EXPECT_EQ(database->openMode, dbiREADWRITE);  // the read-only argument is not used
+  EXPECT_EQ(database->shareMode, dbiOPENEXCL);
+  EXPECT_FALSE(database->unidirectional);
+  EXPECT_EQ(database->Cursors().Count(), 2);
+
+  // A cursor whose owner is no database cannot be cloned.
+  TMemoryTable orphan(nullptr, "Orders", dbiOPENSHARED, false, &session);
+  orphan.Initialize();
+  EXPECT_EQ(RaisedCode([&] { orphan.CloneCursor(false, false, clone); }), DBIERR_INVALIDPARAM);
 }
 
 TEST(BaseTableOpsTest, FilterHandlesWithoutFilters) {
