@@ -65,6 +65,17 @@ bool TryLock(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// True when another open of the file holds any lock on it, as the record
+// manager does on every file it has open. Asking needs no write access.
+bool LockedElsewhere(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -129,7 +140,9 @@ void CopyFile(std::string_view source, std::string_view destination) {
   struct stat sourceInfo {};
   if (::fstat(in.get(), &sourceInfo) != 0) Fail("cannot read", sourcePath, errno);
   if (!S_ISREG(sourceInfo.st_mode)) Fail("not a file:", sourcePath, 0);
-  if (!TryLock(in.get(), F_RDLCK)) Fail("in use:", sourcePath, 0);
+  // Read without sharing: the shared lock keeps writers out while the bytes
+  // are copied, and a file that another program has open is in use.
+  if (!TryLock(in.get(), F_RDLCK) || LockedElsewhere(in.get())) Fail("in use:", sourcePath, 0);
   const off_t size = sourceInfo.st_size;  // taken once, before copying
 
   const std::string destinationPath = platform::ResolvePath(destination);

@@ -13,8 +13,7 @@ public:
 // Copies the source, byte for byte, to the destination. Both names may use '\'
 // and may differ in case from the names on disk.
 //
-// The source is opened for reading and must not be held exclusively by
-// another program. An existing destination must not be open in another program
+// The source is opened for reading and must not be open in another program. An existing destination must not be open in another program
 // (nobody may hold a lock on it). The bytes go to a new file in the destination
 // folder, which is flushed to disk and then renamed over the destination, so
 // that the destination is either the old file, whole, or the complete copy.

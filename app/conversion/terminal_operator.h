@@ -17,11 +17,11 @@ public:
   void RepaintGauge1() override;
   void SetGauge2(int position) override;
   void SetScreenCursor(ScreenCursor) override {}
-  void CloseMainWindow() override { closeRequested_ = true; }
+  // The terminal mode ends when the run returns; its outcome gives the status.
+  void CloseMainWindow() override {}
 
   // Ends the progress line so that what follows starts on a line of its own.
   void EndProgressLine();
-  bool CloseRequested() const { return closeRequested_; }
 
 private:
   void Draw();
@@ -31,7 +31,6 @@ private:
   int gauge1_ = 0;
   int gauge2_ = 0;
   std::string drawn_;  // the line last drawn; empty when no line is open
-  bool closeRequested_ = false;
 };
 
 // "File progress [####      ]  40%  Conversion progress [##        ]  15%"

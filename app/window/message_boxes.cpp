@@ -1,6 +1,7 @@
 #include "app/window/message_boxes.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "app/conversion/error_report.h"
@@ -17,7 +18,12 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, std::string_view ansiText)
 
 }  // namespace
 
-QString ApplicationTitle() { return QCoreApplication::applicationName(); }
+QString ApplicationTitle() {
+  // The running program's file, not whatever name it was started under.
+  const QString program = QCoreApplication::applicationFilePath();
+  if (program.isEmpty()) return QCoreApplication::applicationName();
+  return QFileInfo(program).completeBaseName();
+}
 
 void ShowPlainMessage(QWidget* parent, std::string_view text) { ShowBox(parent, QMessageBox::NoIcon, text); }
 

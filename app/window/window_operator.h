@@ -23,7 +23,6 @@ public:
 
   // Asked once the run has returned: the window closes then.
   bool TakeCloseRequest();
-  bool ShowsHourglass() const { return hourglass_; }
 
 private:
   QWidget& window_;

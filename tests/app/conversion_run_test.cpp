@@ -67,10 +67,18 @@ TEST_F(ConversionRunTest, SixFilesInOrderWithBarsCursorAndClosingOrder) {
       expected.push_back(entry);
     }
     if (i == 0) expected.push_back("Gauge2=15");
-    for (const int percentage : percentages[i]) {
-      for (const std::string& entry : {std::string("tOldFile.EOF"), std::string("tNewFile.Insert"),
-                                       std::string("tNewFile.Post"), "Gauge1=" + std::to_string(percentage),
-                                       std::string("repaint Gauge1"), std::string("tOldFile.Next")}) {
+    for (std::size_t record = 0; record < percentages[i].size(); ++record) {
+      // Field by field under the old table's names, through the text form.
+      const std::string id = std::to_string(record + 1);
+      const std::string name = base.substr(0, 4) + id;
+      for (const std::string& entry :
+           {std::string("tOldFile.EOF"), std::string("tNewFile.Insert"), std::string("tOldFile.FieldList"),
+            std::string("tOldFile.FieldByName(ID)"), std::string("tOldFile.ID.AsString"),
+            std::string("tNewFile.FieldByName(ID)"), "tNewFile.ID.AsString:=" + id,
+            std::string("tOldFile.FieldByName(NAME)"), std::string("tOldFile.NAME.AsString"),
+            std::string("tNewFile.FieldByName(NAME)"), "tNewFile.NAME.AsString:=" + name,
+            std::string("tNewFile.Post"), "Gauge1=" + std::to_string(percentages[i][record]),
+            std::string("repaint Gauge1"), std::string("tOldFile.Next")}) {
         expected.push_back(entry);
       }
     }
@@ -279,6 +287,17 @@ TEST_F(ConversionRunTest, ReRunAfterAFailedCopyConvertsFromScratch) {
     EXPECT_EQ(Skeleton(base).records, OldTable(base).records) << base;  // not doubled
     EXPECT_EQ(ReadFileBytes(Destination(base)), ReadFileBytes(SkeletonFile(base))) << base;
   }
+}
+
+TEST_F(ConversionRunTest, AReportThatCannotBeWrittenChangesNothingInTheRun) {
+  std::filesystem::create_directory(workDir / "conversion-report.txt");  // in the report's way
+  OldTable("letconsm").records.push_back({"abc", "a text much too long"});
+  EXPECT_EQ(Run(), RunOutcome::Done);
+  EXPECT_EQ(screen.messages, std::vector<std::string>{kDone});
+  for (const std::string& base : kBases) {
+    EXPECT_EQ(ReadFileBytes(Destination(base)), ReadFileBytes(SkeletonFile(base))) << base;
+  }
+  EXPECT_EQ(Skeleton("letconsm").records.back(), (MemoryRecord{std::nullopt, "a text muc"}));
 }
 
 TEST_F(ConversionRunTest, FolderTextsAreJoinedAsTheyStand) {

@@ -69,6 +69,7 @@ struct FailureCase {
   bool sourceExists;
   bool destinationHeld;
   bool folderExists;
+  bool sourceHeld = false;
 };
 
 class CopyFileFailureTest : public CopyFileTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -84,6 +85,11 @@ TEST_P(CopyFileFailureTest, RaisesAndLeavesTheDestinationWhole) {
     held.emplace(destination);
     ASSERT_TRUE(held->locked());
   }
+  std::optional<HeldFile> heldSource;
+  if (c.sourceHeld) {
+    heldSource.emplace(source);
+    ASSERT_TRUE(heldSource->locked());
+  }
   EXPECT_THROW(CopyFile(source.string(), target.string()), FileCopyError);
   EXPECT_EQ(ReadFileBytes(destination), "the company's data");
   EXPECT_EQ(DestinationEntries(), std::vector<std::string>{"letallsn.dat"});
@@ -94,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, CopyFileFailureTest,
                          ::testing::Values(FailureCase{"SourceMissing", false, false, true},
                                            FailureCase{"SourceMissingDestinationHeld", false, true, true},
                                            FailureCase{"DestinationHeld", true, true, true},
-                                           FailureCase{"FolderMissing", true, false, false}),
+                                           FailureCase{"FolderMissing", true, false, false},
+                                           FailureCase{"SourceHeld", true, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyFileTest, ASourceFolderIsNotCopied) {

@@ -23,6 +23,7 @@ public:
   const MemoryFieldDef& Def() const { return table_.Stored().fields[index_]; }
 
   std::string AsString() const override {
+    table_.Log(Def().name + ".AsString");
     const std::optional<std::string>& value = table_.CurrentRecord().at(index_);
     if (!value) return {};
     if (Def().kind == MemoryKind::String) return value->substr(0, Def().size);
@@ -30,6 +31,7 @@ public:
   }
 
   void SetAsString(std::string_view text) override {
+    table_.Log(Def().name + ".AsString:=" + std::string(text));
     if (!IsEditOrInsert(table_.State())) throw std::runtime_error("Dataset not in edit or insert mode");
     std::optional<std::string>& value = table_.CurrentRecord().at(index_);
     const MemoryFieldDef& def = Def();
@@ -66,7 +68,7 @@ MemoryTable::MemoryTable(std::string componentName, MemoryStore& store, Operatio
 
 MemoryTable::~MemoryTable() = default;
 
-void MemoryTable::Log(const std::string& what) { log_.push_back(name_ + "." + what); }
+void MemoryTable::Log(const std::string& what) const { log_.push_back(name_ + "." + what); }
 
 void MemoryTable::RequireOpen() const {
   if (state_ == DatasetState::Inactive) throw std::runtime_error("Cannot perform this operation on a closed dataset");
@@ -172,6 +174,7 @@ void MemoryTable::Post() {
 }
 
 std::vector<std::string> MemoryTable::FieldList() {
+  Log("FieldList");
   RequireOpen();
   std::vector<std::string> names;
   for (const MemoryFieldDef& def : Find().fields) names.push_back(def.name);
@@ -179,6 +182,7 @@ std::vector<std::string> MemoryTable::FieldList() {
 }
 
 Field& MemoryTable::FieldByName(std::string_view name) {
+  Log("FieldByName(" + std::string(name) + ")");
   RequireOpen();
   const std::vector<MemoryFieldDef>& defs = Find().fields;
   for (std::size_t i = 0; i < defs.size(); ++i) {

@@ -63,7 +63,7 @@ public:
 
 private:
   class MemoryField;
-  void Log(const std::string& what);
+  void Log(const std::string& what) const;
   void RequireOpen() const;
   StoredTable& Find();
 

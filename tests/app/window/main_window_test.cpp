@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/conversion/unavailable_table.h"
@@ -30,6 +33,9 @@ using conversion::testing::ConversionFixture;
 using conversion::testing::MemoryTable;
 using conversion::testing::TemporaryFolder;
 
+// The application's title: this program's file name without its extension.
+const QString kTitle = QStringLiteral("test_app_window");
+
 conversion::ProgramTables UnavailableTables() {
   return {std::make_unique<conversion::UnavailableTable>(), std::make_unique<conversion::UnavailableTable>()};
 }
@@ -43,11 +49,13 @@ public:
     QMessageBox::Icon icon;
   };
 
-  BoxAnswerer() {
+  // whileShown runs once for every box, before the box is answered.
+  explicit BoxAnswerer(std::function<void()> whileShown = {}) : whileShown_(std::move(whileShown)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
       seen.push_back({box->windowTitle(), box->text(), box->icon()});
+      if (whileShown_) whileShown_();
       box->done(QMessageBox::Ok);
     });
     timer_.start(5);
@@ -56,6 +64,7 @@ public:
   std::vector<Seen> seen;
 
 private:
+  std::function<void()> whileShown_;
   QTimer timer_;
 };
 
@@ -189,7 +198,7 @@ TEST_F(MainWindowTest, StartWithAnEmptyFolderShowsThePlainMessage) {
   BoxAnswerer answerer;
   window.Button2().click();
   ASSERT_EQ(answerer.seen.size(), 1u);
-  EXPECT_EQ(answerer.seen[0].title, QCoreApplication::applicationName());
+  EXPECT_EQ(answerer.seen[0].title, kTitle);
   EXPECT_EQ(answerer.seen[0].icon, QMessageBox::NoIcon);
   EXPECT_EQ(answerer.seen[0].text,
             QStringLiteral("You must select the data folder containing your old data as well as the folder "
@@ -211,7 +220,7 @@ TEST(MainWindowErrors, AnEscapingErrorGoesToTheErrorReportAndTheWindowStays) {
   window.Button2().click();
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(answerer.seen[0].title, QCoreApplication::applicationName());
+  EXPECT_EQ(answerer.seen[0].title, kTitle);
   EXPECT_EQ(answerer.seen[0].text, QStringLiteral("table component not available."));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(window.isVisible());
@@ -271,15 +280,58 @@ TEST_F(WindowRunTest, SuccessfulRunShowsDoneAndClosesTheWindow) {
             conversion::testing::ReadFileBytes(SkeletonFile("synparam")));
 }
 
+// The picture the README shows. An ordinary test run writes it into the build
+// tree only, so that running the tests leaves the source tree untouched; with
+// KOREL_UPDATE_SCREENSHOT=1 in the environment it replaces
+// docs/main-window.png in the source tree.
+TEST_F(WindowRunTest, WhileARunIsUnderWayTheWindowTakesNoInput) {
+  TfMain window({std::make_unique<MemoryTable>("tOldFile", store, log),
+                 std::make_unique<MemoryTable>("tNewFile", store, log)});
+  window.show();
+  const QString oldFolder = QString::fromStdString(oldDir.string());
+  window.ePathOld().setText(oldFolder);
+  window.ePathNew().setText(QString::fromStdString(newDir.string()));
+  conversion::testing::HeldFile held(Destination("letallsn"));  // the first final copy shows a box mid-run
+  ASSERT_TRUE(held.locked());
+
+  bool underWay = false;
+  bool closed = true;
+  BoxAnswerer answerer([&] {
+    underWay = window.RunUnderWay();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(window.ePathOld().lineEdit(), &press);
+    const QPointF at(10, 10);
+    QMouseEvent down(QEvent::MouseButtonPress, at, window.Button2().mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, window.Button2().mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(&window.Button2(), &down);
+    QApplication::sendEvent(&window.Button2(), &up);
+    closed = window.close();
+  });
+  window.Button2().click();
+
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_TRUE(underWay);
+  EXPECT_EQ(window.ePathOld().text().toStdString(), oldFolder.toStdString());  // the key did not arrive
+  EXPECT_EQ(std::count(log.begin(), log.end(), "tNewFile.EmptyTable"), 6);  // no second run started
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(window.isVisible());  // a copy failed: the window stays open
+  EXPECT_FALSE(window.RunUnderWay());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST(MainWindowPicture, IsSavedForTheReadme) {
   TfMain window(UnavailableTables());
   window.show();
   QApplication::processEvents();
   const QImage picture = window.grab().toImage();
   EXPECT_EQ(picture.size(), QSize(319, 250));
-  const QString path = QStringLiteral(KOREL_SOURCE_DIR "/docs/main-window.png");
+  const QString path = qEnvironmentVariable("KOREL_UPDATE_SCREENSHOT") == QStringLiteral("1")
+                           ? QStringLiteral(KOREL_SOURCE_DIR "/docs/main-window.png")
+                           : QStringLiteral(KOREL_WINDOW_PICTURE_DIR "/main-window.png");
   ASSERT_TRUE(picture.save(path, "PNG"));
-  EXPECT_EQ(QImage(path).size(), QSize(319, 250));
+  EXPECT_EQ(QImage(path), picture.convertToFormat(QImage(path).format()));
 }
 
 }  // namespace
