@@ -1,6 +1,7 @@
 #include "btrieve/btr_conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -165,6 +166,15 @@ void ReadFloat(std::span<const uint8_t> field, void* destination) {
   }
 }
 
+// DATE and TIME: four bytes to a 32-bit logical value.
+void ReadFourByteForm(std::span<const uint8_t> field, void* destination, int32_t (*decode)(const std::array<uint8_t, 4>&)) {
+  if (field.size() != 4) {
+    ReadFailure(destination, sizeof(int32_t));
+    return;
+  }
+  Put<int32_t>(destination, decode({field[0], field[1], field[2], field[3]}));
+}
+
 void ReadUnsigned(std::span<const uint8_t> field, void* destination) {
   switch (field.size()) {
     case 1:
@@ -250,6 +260,15 @@ void WriteFloat(double value, std::span<uint8_t> field) {
       break;
     default:
       ClearAndFail(field);
+  }
+}
+
+// DATE and TIME: the encoded four bytes, or clear and fail when there are none.
+void WriteFourByteForm(const std::optional<std::array<uint8_t, 4>>& encoded, std::span<uint8_t> field) {
+  if (encoded) {
+    std::copy(encoded->begin(), encoded->end(), field.begin());
+  } else {
+    ClearAndFail(field);
   }
 }
 
@@ -366,18 +385,10 @@ void BtrieveToLogical(uint16_t typeCode, uint16_t decimals, std::span<const uint
       ReadFloat(field, destination);
       break;
     case btrDATE:
-      if (n != 4) {
-        ReadFailure(destination, sizeof(int32_t));
-      } else {
-        Put<int32_t>(destination, BtrieveDateToDayNumber({field[0], field[1], field[2], field[3]}));
-      }
+      ReadFourByteForm(field, destination, BtrieveDateToDayNumber);
       break;
     case btrTIME:
-      if (n != 4) {
-        ReadFailure(destination, sizeof(int32_t));
-      } else {
-        Put<int32_t>(destination, BtrieveTimeToMillis({field[0], field[1], field[2], field[3]}));
-      }
+      ReadFourByteForm(field, destination, BtrieveTimeToMillis);
       break;
     case btrDECIMAL:
     case btrMONEY:
@@ -452,7 +463,12 @@ void LogicalToBtrieve(uint16_t typeCode, uint16_t decimals, const void* source, 
   const bool unused = typeCode >= 248 && typeCode <= 252;
   if (!converts || unused || typeCode > 255) return;
   if (source == nullptr) {
-    std::fill(field.begin(), field.end(), uint8_t{0});
+    // A BIT field shares its byte with other BIT fields: only its own bits clear.
+    if (typeCode == btrBIT) {
+      WriteBit(0, decimals, field);
+    } else {
+      std::fill(field.begin(), field.end(), uint8_t{0});
+    }
     return;
   }
   const auto* text = static_cast<const uint8_t*>(source);
@@ -469,24 +485,12 @@ void LogicalToBtrieve(uint16_t typeCode, uint16_t decimals, const void* source, 
     case btrFLOAT:
       WriteFloat(Get<double>(source), field);
       break;
-    case btrDATE: {
-      const auto date = n == 4 ? DayNumberToBtrieveDate(Get<int32_t>(source)) : std::nullopt;
-      if (date) {
-        std::copy(date->begin(), date->end(), field.begin());
-      } else {
-        ClearAndFail(field);
-      }
+    case btrDATE:
+      WriteFourByteForm(n == 4 ? DayNumberToBtrieveDate(Get<int32_t>(source)) : std::nullopt, field);
       break;
-    }
-    case btrTIME: {
-      const auto time = n == 4 ? MillisToBtrieveTime(Get<int32_t>(source)) : std::nullopt;
-      if (time) {
-        std::copy(time->begin(), time->end(), field.begin());
-      } else {
-        ClearAndFail(field);
-      }
+    case btrTIME:
+      WriteFourByteForm(n == 4 ? MillisToBtrieveTime(Get<int32_t>(source)) : std::nullopt, field);
       break;
-    }
     case btrDECIMAL:
     case btrMONEY:
       if (!WritePackedDecimal(Get<double>(source), DecimalsOf(typeCode, decimals), field)) ClearAndFail(field);

@@ -20,7 +20,8 @@ void BtrieveToLogical(uint16_t typeCode, uint16_t decimals, std::span<const uint
                       bool& blank);
 
 // Writes the logical value at `source` into the field's bytes. A null source
-// zeroes the field, which reads back as blank where the type has a blank.
+// zeroes the field, which reads back as blank where the type has a blank; for
+// a BIT field it clears only the field's own mask bits.
 // Failures follow WriteFailure; ERangeError and EOverflow pass through.
 void LogicalToBtrieve(uint16_t typeCode, uint16_t decimals, const void* source, std::span<uint8_t> field);
 

@@ -35,9 +35,10 @@ std::optional<double> SignedText(std::string digits, char sign, int decimals) {
 }
 
 // The digits of the value rounded to `decimals` decimals, without sign, point
-// or leading zeros ("" for zero).
-std::string SignificantDigits(double value, int decimals) {
+// or leading zeros ("" for zero); nullopt when the text cannot be formed.
+std::optional<std::string> SignificantDigits(double value, int decimals) {
   std::string text = FormatFixed(std::fabs(static_cast<long double>(value)), decimals);
+  if (text.empty()) return std::nullopt;
   std::erase(text, '.');
   const auto first = text.find_first_not_of('0');
   return first == std::string::npos ? std::string() : text.substr(first);
@@ -102,6 +103,7 @@ bool WritePackedDecimal(double value, int decimals, std::span<uint8_t> field) {
   if (n == 0) return true;
   if (!std::isfinite(value)) return false;
   std::string digits = FormatFixed(std::fabs(static_cast<long double>(value)), decimals);
+  if (digits.empty()) return false;  // no text for so many decimals
   std::erase(digits, '.');
   std::fill(field.begin(), field.end(), uint8_t{0});
   const std::size_t width = 2 * n - 1;
@@ -162,11 +164,11 @@ bool WriteNumeric(TNumericSign form, double value, int decimals, std::span<uint8
   if (n == 0) return true;
   const bool negative = value < 0;
   const std::size_t positions = form == TNumericSign::TrailingSign ? n - 1 : n;
-  const std::string digits = SignificantDigits(value, decimals);
+  const auto digits = SignificantDigits(value, decimals);
   // Digits that do not fit would silently change the value: refuse instead.
-  if (digits.size() > positions) return false;
-  std::string text(positions - digits.size(), '0');
-  text += digits;
+  if (!digits || digits->size() > positions) return false;
+  std::string text(positions - digits->size(), '0');
+  text += *digits;
   switch (form) {
     case TNumericSign::TrailingSign:
       text.push_back(negative ? '-' : '+');

@@ -22,7 +22,8 @@ bool WriteSingle7(double value, std::span<uint8_t, 4> field);
 // Packed decimal: 2n - 1 digits and a sign nibble (0xD negative).
 // nullopt when a digit nibble is above 9.
 std::optional<double> ReadPackedDecimal(std::span<const uint8_t> field, int decimals);
-// false for a value that is not finite; ERangeError when the rounded value has
+// false for a value that is not finite or that cannot be formatted with so
+// many decimals; ERangeError when the rounded value has
 // more than 2n - 1 digits (the field is then zero).
 bool WritePackedDecimal(double value, int decimals, std::span<uint8_t> field);
 

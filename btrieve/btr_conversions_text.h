@@ -14,7 +14,8 @@ namespace korel {
 
 static_assert(std::numeric_limits<long double>::digits == 64, "80-bit extended precision expected");
 
-// Fixed-point text of the value rounded to `decimals` digits after the point.
+// Fixed-point text of the value rounded to `decimals` digits after the point;
+// "" when the text would be too long to form (thousands of digits).
 std::string FormatFixed(long double value, int decimals);
 // Scientific text with `significant` digits: "d.ddd...e+xx".
 std::string FormatScientific(long double value, int significant);

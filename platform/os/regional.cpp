@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/os/codepage.h"
 #include "platform/os/registry.h"
 
 namespace platform {
@@ -36,15 +37,15 @@ std::optional<long> OffsetOn(int year, int month) {
 RegionalSettings LoadRegionalSettings() {
   RegionalSettings settings;
   Registry registry = Registry::Default();
-  if (auto date = registry.ReadString(kInternationalKey, "sShortDate"); date && !date->empty()) {
-    settings.shortDate = *date;
-  }
-  if (auto time = registry.ReadString(kInternationalKey, "sLongTime"); time && !time->empty()) {
-    settings.longTime = *time;
-  }
-  if (auto decimal = registry.ReadString(kInternationalKey, "sDecimal"); decimal && !decimal->empty()) {
-    settings.decimalSeparator = decimal->front();
-  }
+  // The store is UTF-8; the settings are used with the program's single-byte text.
+  auto setting = [&registry](const char* name) -> std::optional<std::string> {
+    auto text = registry.ReadString(kInternationalKey, name);
+    if (!text || text->empty()) return std::nullopt;
+    return Utf8ToAnsi(*text);
+  };
+  if (auto date = setting("sShortDate")) settings.shortDate = *date;
+  if (auto time = setting("sLongTime")) settings.longTime = *time;
+  if (auto decimal = setting("sDecimal")) settings.decimalSeparator = decimal->front();
   return settings;
 }
 

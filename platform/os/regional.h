@@ -13,7 +13,8 @@ struct RegionalSettings {
 };
 
 // Values that are missing or empty keep the defaults; a value of the wrong
-// type or a malformed store throws RegistryError.
+// type or a malformed store throws RegistryError. The texts are turned from the
+// store's UTF-8 into the program's character set.
 RegionalSettings LoadRegionalSettings();
 
 // Minutes to add to local time to get UTC (west of Greenwich is positive),

@@ -68,7 +68,7 @@ Registry Registry::Default() {
   std::string file = Env("KOREL_REGISTRY");
   if (!file.empty()) return Registry(file);
   std::string config = Env("XDG_CONFIG_HOME");
-  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG base-directory rules say.
   if (config.empty() || config.front() != '/') config = HomeFolder() + "/.config";
   return Registry(config + "/korel/registry.reg");
 }

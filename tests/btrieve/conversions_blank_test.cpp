@@ -95,16 +95,19 @@ TEST_F(BlankRules, NoteIsBlankOnItsFirst255BytesButCopiesItsText) {
 
 TEST_F(BlankRules, IntegersShowAsZeroReadsZeroAsValue) {
   for (const uint16_t type : {btrINTEGER, btrAUTOINCREMENT}) {
-    SCOPED_TRACE(type);
-    ConversionOptions().IntegersShowAsZero = false;
-    ReadResult off = ReadField(type, 0, B({0, 0}), int16_t{});
-    EXPECT_TRUE(off.blank);
-    EXPECT_EQ(off.destination[0], kUntouched);
+    for (const std::size_t size : {1u, 2u, 4u, 8u}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " size " << size);
+      const Bytes zero(size, 0);
+      ConversionOptions().IntegersShowAsZero = false;
+      ReadResult off = ReadField(type, 0, zero, Raw{Bytes(size == 1 ? 2 : size)});
+      EXPECT_TRUE(off.blank);
+      EXPECT_EQ(off.destination, Bytes(size + 64, kUntouched)) << "a blank integer writes nothing";
 
-    ConversionOptions().IntegersShowAsZero = true;
-    ReadResult on = ReadField(type, 0, B({0, 0}), int16_t{});
-    EXPECT_FALSE(on.blank);
-    EXPECT_EQ(on.value, Logical(int16_t{0}));
+      ConversionOptions().IntegersShowAsZero = true;
+      ReadResult on = ReadField(type, 0, zero, Raw{Bytes(size == 1 ? 2 : size)});
+      EXPECT_FALSE(on.blank);
+      EXPECT_EQ(on.value, Logical(Raw{Bytes(size == 1 ? 2 : size, 0)})) << "the value 0 in the logical width";
+    }
   }
 }
 
@@ -158,6 +161,12 @@ TEST_F(BlankRules, BitFieldChangesOnlyTheMaskBits) {
   EXPECT_EQ(ReadField(btrBIT, 0x04, B({0x01}), int16_t{}).value, Logical(int16_t{0}));
   EXPECT_EQ(ReadField(btrBIT, 0x01, B({0x00, 0x01}), int16_t{}).value, Logical(int16_t{0}))
       << "only the first byte counts";
+}
+
+TEST_F(BlankRules, NullSourceClearsOnlyTheBitFieldsOwnBits) {
+  Bytes field = B({0x07});
+  LogicalToBtrieve(btrBIT, 0x02, nullptr, field);
+  EXPECT_EQ(field, B({0x05})) << "the other BIT fields of the byte keep their values";
 }
 
 TEST_F(BlankRules, CodesWithoutLogicalFormConvertNothing) {

@@ -54,6 +54,7 @@ std::vector<FieldCase> FieldCases() {
       {"Int32Max", btrINTEGER, 0, LE(std::numeric_limits<int32_t>::max()), std::numeric_limits<int32_t>::max()},
       {"Int64Min", btrINTEGER, 0, LE(std::numeric_limits<int64_t>::min()), std::numeric_limits<int64_t>::min()},
       {"Int64Max", btrINTEGER, 0, LE(std::numeric_limits<int64_t>::max()), std::numeric_limits<int64_t>::max()},
+      {"AutoInc8", btrAUTOINCREMENT, 0, B({0xFE}), int16_t{-2}},
       {"AutoInc16", btrAUTOINCREMENT, 0, B({0x34, 0x12}), int16_t{0x1234}},
       {"AutoInc32", btrAUTOINCREMENT, 0, LE(int32_t{-7}), int32_t{-7}},
       {"AutoInc64", btrAUTOINCREMENT, 0, LE(int64_t{1} << 40), int64_t{1} << 40},
@@ -71,6 +72,8 @@ std::vector<FieldCase> FieldCases() {
       {"DateDayOne", btrDATE, 0, B({1, 1, 1, 0}), int32_t{1}},
       {"Date18991230", btrDATE, 0, B({30, 12, 0x6B, 0x07}), int32_t{693594}},
       {"DateLeapDay2000", btrDATE, 0, B({29, 2, 0xD0, 0x07}), int32_t{730179}},
+      {"DateAfterFebruary1900", btrDATE, 0, B({1, 3, 0x6C, 0x07}), int32_t{693655}},  // 1900 is no leap year
+      {"DateAfterFebruary2100", btrDATE, 0, B({1, 3, 0x34, 0x08}), int32_t{766704}},
       {"DateLastDay", btrDATE, 0, B({31, 12, 0x0F, 0x27}), int32_t{3652059}},
       {"DateDayZeroReadsZero", btrDATE, 0, B({0, 5, 0xD0, 0x07}), int32_t{0}, D::ReadOnly},
       {"DateZeroWritesZeros", btrDATE, 0, B({0, 0, 0, 0}), int32_t{0}, D::WriteOnly},

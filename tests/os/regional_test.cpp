@@ -37,6 +37,13 @@ TEST_F(RegionalSettingsTest, ValuesFromTheRegistry) {
   EXPECT_EQ(settings.longTime, "HH:mm:ss");
   EXPECT_EQ(settings.decimalSeparator, ',');
 
+  // Texts arrive in the program's character set: U+00B7 is byte 0xB7 in Windows-1252.
+  registry.WriteString(kInternational, "sDecimal", "\u00B7");
+  registry.WriteString(kInternational, "sShortDate", "d.\u00A0MM.yyyy");
+  settings = LoadRegionalSettings();
+  EXPECT_EQ(settings.decimalSeparator, '\xB7');
+  EXPECT_EQ(settings.shortDate, "d.\xA0MM.yyyy");
+
   // An empty value keeps the default; a number where a text belongs is an error.
   registry.WriteString(kInternational, "sDecimal", "");
   EXPECT_EQ(LoadRegionalSettings().decimalSeparator, '.');

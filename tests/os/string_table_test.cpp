@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include "platform/os/codepage.h"
+
 namespace platform {
 namespace {
 
@@ -13,6 +18,31 @@ TEST(StringTable, StatusTextsSitAt5000PlusStatus) {
     EXPECT_TRUE(HasStr(5000 + status)) << status;
     EXPECT_FALSE(LoadStr(5000 + status).empty()) << status;
   }
+}
+
+TEST(StringTable, EngineErrorNamesSitFrom14000) {
+  EXPECT_EQ(LoadStr(14000), "NONE");
+  EXPECT_EQ(LoadStr(14012), "EOF");
+  EXPECT_EQ(LoadStr(14091), "INVALIDHNDL");
+}
+
+// The compiled-in status texts are those of the shared status list, row for row.
+TEST(StringTable, StatusTextsMatchTheSharedList) {
+  std::ifstream in(std::string(KOREL_SHARED_DIR) + "/data/btrieve-status-texts.tsv");
+  if (!in) GTEST_SKIP() << "the shared status list is not beside the repository";
+  std::string line;
+  std::getline(in, line);  // header
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const int status = std::stoi(line.substr(0, tab));
+    EXPECT_EQ(AnsiToUtf8(LoadStr(5000 + status)), line.substr(tab + 1)) << status;
+    ++rows;
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST(StringTable, MissingIdentifiersGiveEmptyText) {
