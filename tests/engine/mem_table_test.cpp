@@ -155,7 +155,7 @@ TEST_F(MemTableTest, InsertGoesBeforeTheCurrentRecordOrToTheEnd) {
   RECProps props{};
   table->GetRecord(dbiNOLOCK, r.data(), &props);
   EXPECT_EQ(Code(r), 3);
-  EXPECT_EQ(props.status, recstINSERTED);
+  EXPECT_EQ(+props.status, +recstINSERTED);
   EXPECT_EQ(Walk(), (std::vector<std::int32_t>{1, 3, 2}));
 }
 
@@ -174,8 +174,8 @@ TEST_F(MemTableTest, ModifyAndFieldTextRoundTrip) {
   char name[11] = {};
   table->GetField(2, again.data(), name, nullptr);
   EXPECT_STREQ(name, "a name far");
-  EXPECT_EQ(props.status, recstMODIFIED);
-  EXPECT_EQ(props.sequenceNumber, 1u);
+  EXPECT_EQ(+props.status, recstMODIFIED);
+  EXPECT_EQ(+props.sequenceNumber, 1u);
 }
 
 TEST_F(MemTableTest, DeleteLeavesACrackBetweenTheNeighbours) {
@@ -236,9 +236,9 @@ TEST_F(MemTableTest, CursorPropertiesDescribeTheTable) {
   CURProps props;
   table->GetCursorProps(props);
   EXPECT_STREQ(props.tableName, "Orders");
-  EXPECT_EQ(props.fieldCount, 2);
-  EXPECT_EQ(props.recordSize, 15);
-  EXPECT_EQ(props.bookmarkSize, 4);
+  EXPECT_EQ(+props.fieldCount, 2);
+  EXPECT_EQ(+props.recordSize, 15);
+  EXPECT_EQ(+props.bookmarkSize, 4);
   std::vector<FLDDesc> descriptors(2);
   table->GetFieldDescs(descriptors);
   EXPECT_STREQ(descriptors[1].name, "Name");
@@ -251,7 +251,11 @@ TEST_F(MemTableTest, KeysAndRangesAreRefusedWithoutAnIndex) {
   EXPECT_EQ(CodeOf([&] { table->SwitchToIndex("Code", "", 0, false); }), DBIERR_NOTSUPPORTED);
   auto key = Row(1);
   EXPECT_EQ(CodeOf([&] { table->SetToKey(keySEARCHEQ, false, 0, 0, key.data()); }), DBIERR_NA);
+  // A limit given as a record has no key to take from it and is dropped...
   table->SetRange(false, 1, 0, key.data(), true, 0, 0, nullptr, true);
+  EXPECT_EQ(Walk(), (std::vector<std::int32_t>{1}));
+  // ...one given as a key cannot be sought.
+  table->SetRange(true, 1, 0, key.data(), true, 0, 0, nullptr, true);
   table->SetToBegin();
   EXPECT_EQ(CodeOf([&] { table->GetNextRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_NA);
   table->ResetRange();
