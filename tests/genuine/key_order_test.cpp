@@ -24,9 +24,7 @@ std::unique_ptr<GenuineBackend> OpenSample(const std::string& file) {
 
 std::vector<std::string> GenuineSampleFiles() {
   std::vector<std::string> files;
-  for (const auto& e : genuine_test::LoadExpectations()) {
-    if (e.genuine()) files.push_back(e.file);
-  }
+  for (const auto& e : genuine_test::LoadGenuineExpectations()) files.push_back(e.file);
   return files;
 }
 
@@ -173,9 +171,7 @@ TEST_P(SampleKeyTest, PercentagesRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleKeyTest, ::testing::ValuesIn(GenuineSampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name;
-                           for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
+                           return genuine_test::TestNameOf(info.param);
                          });
 
 TEST(GenuineDuplicates, FollowTheFilesDuplicateChains) {

@@ -2,6 +2,7 @@
 // order and positions equal what the reference reader recovers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/recman/backend.h"
@@ -55,9 +56,10 @@ TEST_P(SampleFileTest, PhysicalWalkMatchesReferenceReader) {
   EXPECT_EQ(positions.HexDigest(), e.positionsSha);
 }
 
-TEST_P(SampleFileTest, BackwardStepWalkIsTheReverse) {
+class GenuineSampleFileTest : public ::testing::TestWithParam<SampleExpectation> {};
+
+TEST_P(GenuineSampleFileTest, BackwardStepWalkIsTheReverse) {
   const SampleExpectation& e = GetParam();
-  if (!e.genuine()) GTEST_SKIP() << "not a genuine file";
   int status = -1;
   auto backend = recman::genuine::Open(genuine_test::SamplePath(e.file), status);
   ASSERT_NE(backend, nullptr);
@@ -73,13 +75,11 @@ TEST_P(SampleFileTest, BackwardStepWalkIsTheReverse) {
   EXPECT_EQ(forward, backward);
 }
 
-std::string SampleName(const ::testing::TestParamInfo<SampleExpectation>& info) {
-  std::string name;
-  for (char c : info.param.file) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Samples, SampleFileTest,
-                         ::testing::ValuesIn(genuine_test::LoadExpectations()), SampleName);
+                         ::testing::ValuesIn(genuine_test::LoadExpectations()),
+                         genuine_test::SampleTestName);
+INSTANTIATE_TEST_SUITE_P(Samples, GenuineSampleFileTest,
+                         ::testing::ValuesIn(genuine_test::LoadGenuineExpectations()),
+                         genuine_test::SampleTestName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "samples.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,12 @@ namespace genuine_test {
 
 std::string SamplePath(const std::string& file) {
   return std::string(KOREL_SHARED_DIR "/data/genuine/") + file;
+}
+
+std::string TestNameOf(const std::string& file) {
+  std::string name;
+  for (char c : file) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 std::vector<SampleExpectation> LoadExpectations() {
@@ -35,6 +42,14 @@ std::vector<SampleExpectation> LoadExpectations() {
       e.keys = std::stoul(keys);
     }
     out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<SampleExpectation> LoadGenuineExpectations() {
+  std::vector<SampleExpectation> out;
+  for (SampleExpectation& e : LoadExpectations()) {
+    if (e.genuine()) out.push_back(std::move(e));
   }
   return out;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The genuine sample files and what the reference reader recovered from them.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -22,7 +24,14 @@ struct SampleExpectation {
 inline void PrintTo(const SampleExpectation& e, std::ostream* os) { *os << e.file; }
 
 std::string SamplePath(const std::string& file);
+// A sample's path as a test name: letters and digits, '_' for the rest.
+std::string TestNameOf(const std::string& file);
+inline std::string SampleTestName(const ::testing::TestParamInfo<SampleExpectation>& info) {
+  return TestNameOf(info.param.file);
+}
 std::vector<SampleExpectation> LoadExpectations();
+// Those of LoadExpectations() that are genuine files.
+std::vector<SampleExpectation> LoadGenuineExpectations();
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A fresh scratch file path in the test's temporary folder.

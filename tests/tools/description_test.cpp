@@ -25,7 +25,7 @@ TEST(DescriptionTest, ReadsFileAndKeyElements) {
   ASSERT_EQ(d.spec.keys[0].segments.size(), 1u);
   EXPECT_EQ(d.spec.keys[0].segments[0].flags, 0);
   ASSERT_EQ(d.spec.keys[1].segments.size(), 2u);
-  const tools::SegmentSpec& s = d.spec.keys[1].segments[0];
+  const recman::KeySegment& s = d.spec.keys[1].segments[0];
   EXPECT_EQ(s.position, 21);
   EXPECT_EQ(s.length, 4);
   EXPECT_EQ(s.type, 1);

@@ -146,8 +146,8 @@ TEST_P(GenuineSampleTest, ConvertGivesTheSameRecordsKeysAndOrders) {
   for (size_t k = 0; k < from.keys.size(); ++k) {
     ASSERT_EQ(to.keys[k].segments.size(), from.keys[k].segments.size()) << "key " << k;
     for (size_t s = 0; s < from.keys[k].segments.size(); ++s) {
-      const tools::SegmentSpec& a = from.keys[k].segments[s];
-      const tools::SegmentSpec& b = to.keys[k].segments[s];
+      const recman::KeySegment& a = from.keys[k].segments[s];
+      const recman::KeySegment& b = to.keys[k].segments[s];
       SCOPED_TRACE("key " + std::to_string(k) + " segment " + std::to_string(s));
       EXPECT_EQ(b.position, a.position);
       EXPECT_EQ(b.length, a.length);
@@ -258,12 +258,12 @@ TEST_F(ConvertTest, VariableLengthRecordsKeepTheirLengths) {
   EXPECT_EQ(Walk(to, 0), Walk(from, 0));
 }
 
-// What our Create cannot take, and what the specification becomes.
+// What our Create cannot take, and what the file description becomes.
 struct AdjustCase {
   const char* name;
   uint16_t recordLength, pageSize, fileFlags;
   std::optional<size_t> shortest;
-  std::vector<std::vector<tools::SegmentSpec>> keys;
+  std::vector<std::vector<recman::KeySegment>> keys;
   uint16_t wantRecordLength, wantPageSize, wantFileFlags;
   std::vector<uint16_t> wantFlags;  // of every segment, key by key
   const char* wantNote;             // part of one of the notes; empty when nothing changes
@@ -271,8 +271,8 @@ struct AdjustCase {
 
 void PrintTo(const AdjustCase& c, std::ostream* os) { *os << c.name; }
 
-tools::SegmentSpec Segment(uint16_t position, uint16_t length, uint16_t flags = 0) {
-  tools::SegmentSpec s;
+recman::KeySegment Segment(uint16_t position, uint16_t length, uint16_t flags = 0) {
+  recman::KeySegment s;
   s.position = position;
   s.length = length;
   s.flags = flags;
@@ -286,13 +286,17 @@ constexpr uint16_t kNullAny = recman::kKeyNullAnySegment;
 
 class AdjustTest : public ToolsTest, public ::testing::WithParamInterface<AdjustCase> {};
 
-TEST_P(AdjustTest, SpecificationBecomesCreatable) {
+TEST_P(AdjustTest, DescriptionBecomesCreatable) {
   const AdjustCase& c = GetParam();
   tools::FileSpec spec;
   spec.recordLength = c.recordLength;
   spec.pageSize = c.pageSize;
   spec.fileFlags = c.fileFlags;
-  for (const auto& segments : c.keys) spec.keys.push_back({segments, 0});
+  for (const auto& segments : c.keys) {
+    recman::KeyDef key;
+    key.segments = segments;
+    spec.keys.push_back(key);
+  }
   std::vector<std::string> notes;
   std::string error;
   ASSERT_TRUE(tools::AdjustForNativeCreate(spec, c.shortest, [&](const std::string& n) { notes.push_back(n); }, error))

@@ -90,8 +90,8 @@ private:
     return true;
   }
   bool FileElement(const Element& e, Description& d, long& keyCount, bool& keySeen);
-  bool SegmentElement(const Element& e, SegmentSpec& s, bool& more, bool& alternate, Description& d);
-  bool LoadAcs(const Element& e, SegmentSpec& s, Description& d);
+  bool SegmentElement(const Element& e, recman::KeySegment& s, bool& more, bool& alternate, Description& d);
+  bool LoadAcs(const Element& e, recman::KeySegment& s, Description& d);
 
   std::vector<Element> elements_;
   const DescriptionContext& context_;
@@ -132,7 +132,7 @@ bool Parser::FileElement(const Element& e, Description& d, long& keyCount, bool&
   return true;
 }
 
-bool Parser::LoadAcs(const Element& e, SegmentSpec& s, Description& d) {
+bool Parser::LoadAcs(const Element& e, recman::KeySegment& s, Description& d) {
   std::string path = e.value;
   if (!platform::IsCompletePath(path) && !context_.folder.empty()) path = platform::JoinPath(context_.folder, path, '/');
   std::string content, why;
@@ -152,7 +152,7 @@ bool Parser::LoadAcs(const Element& e, SegmentSpec& s, Description& d) {
   return true;
 }
 
-bool Parser::SegmentElement(const Element& e, SegmentSpec& s, bool& more, bool& alternate, Description& d) {
+bool Parser::SegmentElement(const Element& e, recman::KeySegment& s, bool& more, bool& alternate, Description& d) {
   long n = 0;
   bool yes = false;
   const std::string& k = e.keyword;
@@ -234,7 +234,7 @@ bool Parser::Run(Description& out, std::string& error) {
       error = error_;
       return false;
     }
-    SegmentSpec s;
+    recman::KeySegment s;
     s.position = static_cast<uint16_t>(pos);
     bool more = false, alternate = false;
     for (++i; i < elements_.size() && elements_[i].keyword != "position"; ++i)
@@ -252,7 +252,10 @@ bool Parser::Run(Description& out, std::string& error) {
       error = error_;
       return false;
     }
-    if (!segmentOpen) d.spec.keys.emplace_back();
+    if (!segmentOpen) {
+      d.spec.keys.emplace_back();
+      d.spec.keys.back().number = static_cast<uint8_t>(d.spec.keys.size() - 1);
+    }
     d.spec.keys.back().segments.push_back(s);
     segmentOpen = more;
   }
@@ -293,7 +296,7 @@ std::string WriteDescription(const FileSpec& spec) {
     t += "/* key " + std::to_string(k) + " */\n";
     const auto& segs = spec.keys[k].segments;
     for (size_t s = 0; s < segs.size(); ++s) {
-      const SegmentSpec& g = segs[s];
+      const recman::KeySegment& g = segs[s];
       t += "position=" + std::to_string(g.position) + " length=" + std::to_string(g.length) +
            " duplicates=" + YN(g.flags & recman::kKeyDuplicates) +
            " modifiable=" + YN(g.flags & recman::kKeyModifiable) + " type=" + TypeName(g.type);

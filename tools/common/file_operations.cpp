@@ -75,10 +75,11 @@ std::string FormatStatistics(const FileSpec& spec) {
   t += "Records:        " + std::to_string(spec.recordCount) + "\n";
   t += "Keys:           " + std::to_string(spec.keys.size()) + "\n";
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    const KeySpec& key = spec.keys[k];
-    t += "Key " + std::to_string(k) + " (" + std::to_string(key.uniqueValues) + " unique values)\n";
+    const recman::KeyDef& key = spec.keys[k];
+    const uint32_t unique = k < spec.uniqueValues.size() ? spec.uniqueValues[k] : 0;
+    t += "Key " + std::to_string(k) + " (" + std::to_string(unique) + " unique values)\n";
     for (size_t s = 0; s < key.segments.size(); ++s) {
-      const SegmentSpec& g = key.segments[s];
+      const recman::KeySegment& g = key.segments[s];
       std::string flags;
       auto add = [&](uint16_t bit, const char* name) {
         if (g.flags & bit) flags += std::string(flags.empty() ? "" : ",") + name;

@@ -3,44 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/recman/bytes.h"
+
 namespace tools {
-namespace {
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t Get16(std::span<const uint8_t> in, size_t at) {
-  return static_cast<uint16_t>(in[at] | (in[at + 1] << 8));
-}
-
-}  // namespace
-
 std::vector<uint8_t> BuildCreateBuffer(const FileSpec& spec) {
   size_t segments = 0;
-  for (const KeySpec& k : spec.keys) segments += k.segments.size();
+  for (const recman::KeyDef& k : spec.keys) segments += k.segments.size();
   std::vector<uint8_t> out(kFileSpecHeaderSize + segments * recman::kKeySpecSize + spec.acs.size() * kAcsSize);
-  Put16(out, 0, spec.recordLength);
-  Put16(out, 2, spec.pageSize);
-  Put16(out, 4, static_cast<uint16_t>(spec.keys.size()));
-  Put16(out, 10, spec.fileFlags);
+  recman::Put16(out.data() + 0, spec.recordLength);
+  recman::Put16(out.data() + 2, spec.pageSize);
+  recman::Put16(out.data() + 4, static_cast<uint16_t>(spec.keys.size()));
+  recman::Put16(out.data() + 10, spec.fileFlags);
   size_t at = kFileSpecHeaderSize;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    const auto& segs = spec.keys[k].segments;
-    for (size_t s = 0; s < segs.size(); ++s) {
-      recman::KeySpecRecord r{};
-      r.position = segs[s].position;
-      r.length = segs[s].length;
-      r.flags = static_cast<uint16_t>((segs[s].flags & ~recman::kKeySegmented) | recman::kKeyExtendedType);
-      if (s + 1 < segs.size()) r.flags |= recman::kKeySegmented;
-      r.extendedType = segs[s].type;
-      r.nullValue = segs[s].nullValue;
-      r.keyNumber = static_cast<uint8_t>(k);
-      r.acsNumber = segs[s].acsNumber;
-      std::memcpy(out.data() + at, &r, sizeof r);
-      at += sizeof r;
-    }
+    recman::KeyDef key = spec.keys[k];
+    key.number = static_cast<uint8_t>(k);
+    for (recman::KeySegment& seg : key.segments) seg.flags |= recman::kKeyExtendedType;
+    at += recman::WriteKeySpec(key, std::span<uint8_t>(out).subspan(at));
   }
   for (const auto& table : spec.acs) {
     std::memcpy(out.data() + at, table.data(), table.size());
@@ -55,15 +34,17 @@ bool ParseStatBuffer(std::span<const uint8_t> stat, FileSpec& out, std::string& 
     return false;
   }
   FileSpec spec;
-  spec.recordLength = Get16(stat, 0);
-  spec.pageSize = Get16(stat, 2);
+  spec.recordLength = recman::Get16(stat.data() + 0);
+  spec.pageSize = recman::Get16(stat.data() + 2);
   const int keyCount = stat[4];
-  std::memcpy(&spec.recordCount, stat.data() + 6, 4);
-  spec.fileFlags = Get16(stat, 10);
+  spec.recordCount = recman::Get32(stat.data() + 6);
+  spec.fileFlags = recman::Get16(stat.data() + 10);
   size_t at = kFileSpecHeaderSize;
   int maxAcs = -1;
   for (int k = 0; k < keyCount; ++k) {
-    KeySpec key;
+    recman::KeyDef key;
+    key.number = static_cast<uint8_t>(k);
+    uint32_t uniqueValues = 0;
     bool more = true;
     while (more) {
       if (at + recman::kKeySpecSize > stat.size()) {
@@ -74,21 +55,14 @@ bool ParseStatBuffer(std::span<const uint8_t> stat, FileSpec& out, std::string& 
       std::memcpy(&r, stat.data() + at, sizeof r);
       at += sizeof r;
       more = (r.flags & recman::kKeySegmented) != 0;
-      SegmentSpec s;
-      s.position = r.position;
-      s.length = r.length;
-      s.flags = static_cast<uint16_t>(r.flags & ~recman::kKeySegmented);
-      s.type = (r.flags & recman::kKeyExtendedType) ? r.extendedType
-               : (r.flags & recman::kKeyBinary)     ? static_cast<uint8_t>(recman::kTypeUnsignedBinary)
-                                                    : static_cast<uint8_t>(recman::kTypeString);
-      s.flags = static_cast<uint16_t>(s.flags & ~recman::kKeyBinary);
-      s.nullValue = r.nullValue;
-      s.acsNumber = r.acsNumber;
-      if (key.segments.empty()) key.uniqueValues = r.uniqueCount;
-      if (s.flags & recman::kKeyAlternateCollation) maxAcs = std::max<int>(maxAcs, s.acsNumber);
+      if (key.segments.empty()) uniqueValues = r.uniqueCount;
+      recman::KeySegment s = recman::DecodeKeySpec(r);
+      s.flags = static_cast<uint16_t>(s.flags & ~(recman::kKeySegmented | recman::kKeyBinary));
+      if (s.usesAcs()) maxAcs = std::max<int>(maxAcs, s.acsNumber);
       key.segments.push_back(s);
     }
     spec.keys.push_back(std::move(key));
+    spec.uniqueValues.push_back(uniqueValues);
   }
   for (int a = 0; a <= maxAcs; ++a) {
     if (at + kAcsSize > stat.size()) break;  // Stat may leave out the sequences

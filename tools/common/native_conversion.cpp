@@ -42,8 +42,8 @@ std::string DroppedFlagNames(uint16_t dropped) {
 // One past the last byte any key segment covers.
 std::size_t KeyEnd(const FileSpec& spec) {
   std::size_t end = 0;
-  for (const KeySpec& k : spec.keys)
-    for (const SegmentSpec& s : k.segments) end = std::max<std::size_t>(end, std::size_t{s.position} - 1 + s.length);
+  for (const recman::KeyDef& k : spec.keys)
+    for (const recman::KeySegment& s : k.segments) end = std::max<std::size_t>(end, std::size_t{s.position} - 1 + s.length);
   return end;
 }
 
@@ -102,7 +102,7 @@ void AdjustKeyFlags(FileSpec& spec, const ConversionNote& note) {
       note("key " + std::to_string(k) + ": null when any segment is null (not when all are)");
     }
     bool disagree = false;
-    for (SegmentSpec& s : segments) {
+    for (recman::KeySegment& s : segments) {
       disagree = disagree || (s.flags & kKeyWideFlags) != first;
       s.flags = static_cast<uint16_t>((s.flags & ~kKeyWideFlags) | wide);
     }

@@ -326,11 +326,12 @@ FileSpec FileSpecOf(const SchemaTable& table) {
   spec.pageSize = table.pageSize;
   spec.fileFlags = table.variable ? kFileVariableLength : 0;
   for (const SchemaKey& k : table.keys) {
-    KeySpec key;
+    recman::KeyDef key;
+    key.number = static_cast<uint8_t>(spec.keys.size());
     for (const SchemaSegment& s : k.segments) {
       const SchemaField* f = table.Field(s.field);
       if (!f) continue;
-      SegmentSpec seg;
+      recman::KeySegment seg;
       seg.position = static_cast<uint16_t>(f->offset + 1);
       seg.length = f->size;
       seg.type = f->type;

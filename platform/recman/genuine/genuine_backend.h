@@ -19,6 +19,9 @@ namespace recman::genuine {
 class GenuineBackend final : public FileBackend {
  public:
   explicit GenuineBackend(GenuineImage image);
+  // The key orders point into the image: a copy would point into the original.
+  GenuineBackend(const GenuineBackend&) = delete;
+  GenuineBackend& operator=(const GenuineBackend&) = delete;
 
   const GenuineImage& image() const { return image_; }
   const KeyOrder& keyOrder(std::size_t key) const { return orders_.at(key); }

@@ -65,6 +65,21 @@ void FinishKeys(std::vector<KeyInfo>& keys, const std::optional<Acs>& acs) {
   }
 }
 
+std::optional<Acs> ReadAcsPage(const ByteView& file, std::size_t page, std::span<const uint8_t> name) {
+  constexpr std::size_t kMarkerAt = 6;
+  constexpr std::size_t kNameAt = 7;
+  constexpr std::size_t kTableAt = 15;
+  Acs acs{};
+  if (name.size() != sizeof acs.name || file.U8(page + kMarkerAt) != kAcsSignature) return std::nullopt;
+  const auto pageName = file.Sub(page + kNameAt, sizeof acs.name);
+  if (!std::equal(name.begin(), name.end(), pageName.begin())) return std::nullopt;
+  acs.signature = kAcsSignature;
+  std::copy(name.begin(), name.end(), acs.name);
+  const auto table = file.Sub(page + kTableAt, sizeof acs.map);
+  std::copy(table.begin(), table.end(), acs.map);
+  return acs;
+}
+
 void CheckKeysFit(const std::vector<KeyInfo>& keys, std::size_t length) {
   for (const KeyInfo& key : keys) {
     for (const KeySegment& seg : key.def.segments) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/recman/genuine/byte_view.h"
@@ -26,6 +27,11 @@ KeyInfo ReadKey(const ByteView& header, std::size_t offset, uint16_t positionBia
 // builds the comparison plans. Raises FormatError when a key needs a
 // sequence the file lacks.
 void FinishKeys(std::vector<KeyInfo>& keys, const std::optional<Acs>& acs);
+
+// The collating sequence page both generations share: a marker byte at 6,
+// the 8-byte name at 7 and the 256-byte table at 15. nullopt when the page at
+// file offset `page` lacks the marker or carries another name than `name`.
+std::optional<Acs> ReadAcsPage(const ByteView& file, std::size_t page, std::span<const uint8_t> name);
 
 // Checks that every segment of every key lies within `length` bytes.
 void CheckKeysFit(const std::vector<KeyInfo>& keys, std::size_t length);

@@ -116,17 +116,9 @@ void ReadAcs(const ByteView& file, const ByteView& fcr, const PageMap& map, std:
   // the header gives, laid out as in older files.
   for (const auto& e : map.entries) {
     if (e.type != kPageTypeAcs) continue;
-    const std::size_t page = static_cast<std::size_t>(e.physical) * pageSize;
-    if (file.U8(page + 6) != kAcsSignature) break;
-    const auto pageName = file.Sub(page + 7, kAcsNameSize);
-    if (!std::equal(name.begin(), name.end(), pageName.begin())) break;
-    Acs acs{};
-    acs.signature = kAcsSignature;
-    std::copy(name.begin(), name.end(), acs.name);
-    const auto table = file.Sub(page + 15, sizeof acs.map);
-    std::copy(table.begin(), table.end(), acs.map);
-    image.acs = acs;
-    return;
+    image.acs = ReadAcsPage(file, static_cast<std::size_t>(e.physical) * pageSize, name);
+    if (image.acs) return;
+    break;
   }
   Damaged("alternate collating sequence page not recognised");
 }
