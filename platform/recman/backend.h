@@ -38,8 +38,9 @@ struct Currency {
   // Next/Previous continue from there.
   std::vector<uint8_t> keyValue;
   uint64_t order = 0;
-  // The backend's own shortcut to the place (for example a page and a slot),
-  // good only while the backend's version still equals hintVersion.
+  // The backend's own shortcut to the place (for example a page and a
+  // slot); the backend checks it before trusting it, for instance against
+  // hintVersion or against the key found there.
   uint64_t hint = 0;
   uint64_t hintVersion = 0;
 };

@@ -326,6 +326,7 @@ int BTree::SplitInternal(PageRef& node, std::vector<PathStep>& path, size_t leve
 
 int BTree::Erase(std::span<const uint8_t> key) {
   auto cmp = [this](std::span<const uint8_t> a, std::span<const uint8_t> b) { return Compare(a, b); };
+  std::vector<PathStep> path;
   uint32_t page = root_;
   for (int depth = 0;; ++depth) {
     PageRef ref;
@@ -341,10 +342,64 @@ int BTree::Erase(std::span<const uint8_t> key) {
       st = pager_.Writable(page, w);
       if (st != 0) return st;
       RemoveCell(w.mutable_data(), pager_.pageSize(), i);
+      if (Node{w.data(), pager_.pageSize()}.count() > 0 || page == root_) return 0;
+      return RemoveLeaf(w, path);
+    }
+    int idx = Bound(n, key, true, cmp) - 1;
+    path.push_back({page, idx});
+    page = n.child(idx);
+  }
+}
+
+// An empty leaf leaves the tree: out of its siblings' chain, out of its
+// parent (and an internal node left without children out of its own), and
+// back to the free pages.
+int BTree::RemoveLeaf(PageRef& leaf, std::vector<PathStep>& path) {
+  Node n{leaf.data(), pager_.pageSize()};
+  const uint32_t left = n.left(), right = n.right(), page = leaf.number();
+  if (left != 0) {
+    PageRef l;
+    int st = pager_.Writable(left, l);
+    if (st != 0) return st;
+    Put32(l.mutable_data() + fmt::kNodeRight, right);
+  }
+  if (right != 0) {
+    PageRef r;
+    int st = pager_.Writable(right, r);
+    if (st != 0) return st;
+    Put32(r.mutable_data() + fmt::kNodeLeft, left);
+  }
+  leaf = PageRef();
+  int st = pager_.Free(page);
+  if (st != 0) return st;
+  for (size_t level = path.size(); level-- > 0;) {
+    PageRef node;
+    st = pager_.Writable(path[level].page, node);
+    if (st != 0) return st;
+    uint8_t* d = node.mutable_data();
+    Node parent{d, pager_.pageSize()};
+    const int idx = path[level].index;
+    if (parent.count() > 0) {
+      if (idx < 0) {
+        // The first cell's child becomes the leftmost; its key goes.
+        Put32(d + fmt::kNodeLeft, parent.child(0));
+        RemoveCell(d, pager_.pageSize(), 0);
+      } else {
+        RemoveCell(d, pager_.pageSize(), idx);
+      }
       return 0;
     }
-    page = n.child(Bound(n, key, true, cmp) - 1);
+    // The node had only this child.
+    if (path[level].page == root_) {
+      WriteNode(d, pager_.pageSize(), fmt::kPageLeaf, 0, 0, {}, 0, 0);
+      return 0;
+    }
+    uint32_t empty = path[level].page;
+    node = PageRef();
+    st = pager_.Free(empty);
+    if (st != 0) return st;
   }
+  return 0;
 }
 
 namespace {
@@ -368,6 +423,7 @@ int BTree::SiblingEntry(uint32_t page, bool forward, Entry& out) {
     if (!NodeOk(ref, n) || !n.leaf()) return status::kIoError;
     if (n.count() > 0) {
       CopyEntry(n, forward ? 0 : n.count() - 1, out);
+      Found(page, forward ? 0 : n.count() - 1);
       return 0;
     }
     page = forward ? n.right() : n.left();
@@ -392,6 +448,7 @@ int BTree::Seek(std::span<const uint8_t> probe, Find how, Entry& out) {
       int i = Bound(n, probe, how == Find::Gt, cmp);
       if (i < n.count()) {
         CopyEntry(n, i, out);
+        Found(page, i);
         return 0;
       }
       return SiblingEntry(n.right(), true, out);
@@ -399,10 +456,29 @@ int BTree::Seek(std::span<const uint8_t> probe, Find how, Entry& out) {
     int i = Bound(n, probe, how == Find::Le, cmp) - 1;
     if (i >= 0) {
       CopyEntry(n, i, out);
+      Found(page, i);
       return 0;
     }
     return SiblingEntry(n.left(), false, out);
   }
+}
+
+int BTree::StepFrom(uint32_t page, int index, std::span<const uint8_t> key, bool forward, Entry& out) {
+  if (page == 0 || page >= pager_.pageCount()) return kStale;
+  PageRef ref;
+  if (pager_.Get(page, ref) != 0) return kStale;
+  Node n{ref.data(), pager_.pageSize()};
+  // Keys are unique in a tree and a page leaving it is wiped: finding the
+  // key where it was proves the place is still good.
+  if (!NodeOk(ref, n) || !n.leaf() || index < 0 || index >= n.count() || Compare(n.key(index), key) != 0)
+    return kStale;
+  int next = forward ? index + 1 : index - 1;
+  if (next >= 0 && next < n.count()) {
+    CopyEntry(n, next, out);
+    Found(page, next);
+    return 0;
+  }
+  return SiblingEntry(forward ? n.right() : n.left(), forward, out);
 }
 
 int BTree::Edge(bool last, Entry& out) {
@@ -465,6 +541,7 @@ int BTree::AtFraction(double fraction, Entry& out) {
         }
         int i = std::min(n.count() - 1, static_cast<int>(fraction * n.count()));
         CopyEntry(n, i, out);
+        Found(page, i);
         return 0;
       }
       int st2 = ChildWeights(page, weights);

@@ -34,6 +34,14 @@ public:
   int Seek(std::span<const uint8_t> probe, Find how, Entry& out);
   int First(Entry& out);
   int Last(Entry& out);
+  // The entry after (forward) or before the one at slot `index` of leaf
+  // `page`, when that slot still holds `key`; kStale when it does not (the
+  // caller then seeks from the root).
+  static constexpr int kStale = -2;
+  int StepFrom(uint32_t page, int index, std::span<const uint8_t> key, bool forward, Entry& out);
+  // Where the entry last returned stands.
+  uint32_t foundPage() const { return foundPage_; }
+  int foundIndex() const { return foundIndex_; }
   // Fractions in [0, 1] of the way through the entries, estimated from the
   // sizes of the nodes on the way down (exact for a tree of two levels).
   int AtFraction(double fraction, Entry& out);
@@ -53,14 +61,22 @@ private:
                 size_t newIndex);
   int SplitInternal(PageRef& node, std::vector<PathStep>& path, size_t level,
                     std::vector<std::vector<uint8_t>>& cells, size_t newIndex);
+  int RemoveLeaf(PageRef& leaf, std::vector<PathStep>& path);
   int Edge(bool last, Entry& out);
   int ChildWeights(uint32_t page, std::vector<double>& weights);
   int SiblingEntry(uint32_t page, bool forward, Entry& out);
   int DestroyPage(uint32_t page, int depth);
 
+  void Found(uint32_t page, int index) {
+    foundPage_ = page;
+    foundIndex_ = index;
+  }
+
   Pager& pager_;
   uint32_t root_;
   const KeyDef* def_;
+  uint32_t foundPage_ = 0;
+  int foundIndex_ = 0;
 };
 
 }  // namespace recman

@@ -160,7 +160,8 @@ int RecordManager::OpStat(Call& c) {
   if (st != 0) return st;
   std::vector<uint8_t> out;
   st = b.Stat(out);
-  b.EndOperation(st != 0);
+  int end = b.EndOperation(st != 0);
+  if (end == status::kRetryRead) return end;
   if (st != 0) return st;
   if (!c.data) return status::kDataBufferTooShort;
   return ReturnData(c, out);

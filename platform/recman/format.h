@@ -88,10 +88,20 @@
 //     8     4    salt, new for every transaction
 //    12     4    internal page size P
 //    16     4    number of pages in the file when the transaction began
-//    20    492   reserved, zero
+//    20     2    length of the master journal's path (0: none)
+//    22   480    master journal path. A transaction over several files
+//                 writes a master journal (listing the files) before their
+//                 pages and deletes it once every file holds its pages: a
+//                 journal whose master journal no longer exists belongs to
+//                 a committed transaction and is cleared, not rolled back.
+//   502    10    reserved, zero
 //   512    ...   page images: page number (4), checksum (4), P bytes. The
 //                 checksum covers the salt, the page number and the bytes;
 //                 the first image whose checksum fails ends the journal.
+//
+// MASTER JOURNAL (the first file's name followed by "-mj-<process>-<n>")
+//   The full paths of the files of one transaction, one per line. Exists
+//   only while such a transaction writes its pages.
 //
 // LOCKS (open-file-description byte-range locks on the record file, far
 // beyond its end)
@@ -174,6 +184,9 @@ inline constexpr size_t kJnlMagic = 0;
 inline constexpr size_t kJnlSalt = 8;
 inline constexpr size_t kJnlPageSize = 12;
 inline constexpr size_t kJnlPageCount = 16;
+inline constexpr size_t kJnlMasterLength = 20;
+inline constexpr size_t kJnlMaster = 22;
+inline constexpr size_t kJnlMasterMax = 480;
 inline constexpr size_t kJournalImageHeader = 8;
 
 // Lock bytes.

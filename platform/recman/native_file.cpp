@@ -133,7 +133,14 @@ int NativeFile::Open(const std::string& path, const PagerOptions& options, bool 
   st = f->pager_->BeginRead();
   if (st == 0) {
     st = f->LoadSchema();
-    f->pager_->EndRead();
+    if (!f->pager_->EndRead() && st == 0) {
+      // Raced with a commit elsewhere: read the header again, locked.
+      st = f->pager_->BeginRead();
+      if (st == 0) {
+        st = f->LoadSchema();
+        f->pager_->EndRead();
+      }
+    }
   }
   if (st != 0) return st;
   out = std::move(f);
@@ -171,7 +178,8 @@ int NativeFile::LoadSchema() {
   if (st != 0) return status::kNotRecordManagerFile;
   std::vector<KeyDef> keys(slots);
   for (KeyDef& k : parsed) {
-    if (k.number >= slots || roots[k.number] == 0) return status::kNotRecordManagerFile;
+    if (k.number >= slots || roots[k.number] == 0 || ValidateKeyDef(k, recordLength_) != 0)
+      return status::kNotRecordManagerFile;
     keys[k.number] = std::move(k);
   }
   keys_ = std::move(keys);
@@ -305,6 +313,7 @@ int NativeFile::BeginWriteOperation() {
   if (readOnly_) return status::kAccessDenied;
   int st = pager_->BeginWrite();
   if (st != 0) return st;
+  changesAtStart_ = pager_->changes();
   st = Refresh();
   if (st != 0 && !explicitTxn_) pager_->Rollback();
   return st;
@@ -314,13 +323,10 @@ int NativeFile::EndOperation(bool failed) {
   if (explicitTxn_) {
     // Changes are checked before they are made, so an operation fails half
     // way only on an I/O error; the transaction can then only be undone.
-    if (failed && pager_->inTransaction()) txnBroken_ = true;
+    if (failed && pager_->inTransaction() && pager_->changes() != changesAtStart_) txnBroken_ = true;
     return 0;
   }
-  if (!pager_->inTransaction()) {
-    pager_->EndRead();
-    return 0;
-  }
+  if (!pager_->inTransaction()) return pager_->EndRead() ? 0 : status::kRetryRead;
   if (failed) {
     pager_->Rollback();
     schemaGeneration_ = 0;
@@ -359,6 +365,27 @@ int NativeFile::Commit() {
   return st;
 }
 
+int NativeFile::PrepareCommit(const std::string& master) {
+  if (!explicitTxn_) return status::kNoTransaction;
+  if (txnBroken_) return status::kIoError;
+  return pager_->PrepareCommit(master);
+}
+
+int NativeFile::CommitPages() { return pager_->WritePages(); }
+
+int NativeFile::FinishCommit() {
+  explicitTxn_ = false;
+  int st = pager_->FinishCommit();
+  if (st != 0) schemaGeneration_ = 0;
+  return st;
+}
+
+void NativeFile::AbortCommit() {
+  explicitTxn_ = false;
+  pager_->AbortPrepared();
+  schemaGeneration_ = 0;
+}
+
 int NativeFile::Rollback() {
   if (!explicitTxn_) return status::kNoTransaction;
   explicitTxn_ = false;
@@ -373,6 +400,13 @@ std::vector<uint8_t> NativeFile::KeyValue(int key, std::span<const uint8_t> reco
   std::vector<uint8_t> kv(keys_[key].totalLength());
   if (!ExtractKey(keys_[key], record, kv)) kv.clear();
   return kv;
+}
+
+std::vector<uint8_t> NativeFile::OrderKey(std::span<const uint8_t> keyValue, uint64_t order) const {
+  std::vector<uint8_t> k(keyValue.size() + fmt::kOrderSize);
+  std::memcpy(k.data(), keyValue.data(), keyValue.size());
+  PutBE64(k.data() + keyValue.size(), order);
+  return k;
 }
 
 std::vector<uint8_t> NativeFile::EntryKey(std::span<const uint8_t> keyValue, uint32_t position) const {
@@ -638,6 +672,7 @@ int NativeFile::Delete(uint32_t position) {
 void NativeFile::FillCurrency(int key, const BTree::Entry& e, Currency& cur) const {
   cur.key = key;
   cur.valid = true;
+  cur.hint = 0;
   if (key < 0) {
     cur.position = GetBE32(e.key.data());
     cur.keyValue.clear();
@@ -645,7 +680,9 @@ void NativeFile::FillCurrency(int key, const BTree::Entry& e, Currency& cur) con
     cur.position = GetBE32(e.key.data() + e.key.size() - 4);
     cur.keyValue.assign(e.key.begin(), e.key.end() - fmt::kOrderSize);
   }
-  cur.order = cur.position;
+  // The whole order as stored, so that the next step starts exactly after
+  // this entry even where a damaged entry carries stray high bytes.
+  cur.order = key < 0 ? cur.position : GetBE64(e.key.data() + e.key.size() - fmt::kOrderSize);
 }
 
 int NativeFile::Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Currency& cur) {
@@ -665,8 +702,12 @@ int NativeFile::Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Curr
     case SeekOp::Next:
     case SeekOp::Previous: {
       if (cur.key != key || cur.keyValue.size() != len) return status::kInvalidPositioning;
-      st = tree.Seek(EntryKey(cur.keyValue, static_cast<uint32_t>(cur.order)),
-                     op == SeekOp::Next ? BTree::Find::Gt : BTree::Find::Lt, e);
+      auto at = OrderKey(cur.keyValue, cur.order);
+      st = BTree::kStale;
+      if (cur.hint != 0)
+        st = tree.StepFrom(static_cast<uint32_t>(cur.hint >> 32), static_cast<int>(cur.hint & 0xFFFFFFFF), at,
+                           op == SeekOp::Next, e);
+      if (st == BTree::kStale) st = tree.Seek(at, op == SeekOp::Next ? BTree::Find::Gt : BTree::Find::Lt, e);
       break;
     }
     default: {
@@ -687,7 +728,13 @@ int NativeFile::Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Curr
   }
   if (st != 0) return st;
   if (e.key.size() != len + fmt::kOrderSize) return status::kIoError;
+  if (op == SeekOp::Next || op == SeekOp::Previous) {
+    // A damaged index could lead a walk in circles; each step must move on.
+    int c = tree.Compare(e.key, OrderKey(cur.keyValue, cur.order));
+    if (op == SeekOp::Next ? c <= 0 : c >= 0) return status::kIoError;
+  }
   FillCurrency(key, e, cur);
+  cur.hint = (uint64_t{tree.foundPage()} << 32) | static_cast<uint32_t>(tree.foundIndex());
   return 0;
 }
 
@@ -709,6 +756,9 @@ int NativeFile::Step(SeekOp op, Currency& cur) {
   }
   if (st != 0) return st;
   if (e.key.size() != 4) return status::kIoError;
+  if ((op == SeekOp::Next && GetBE32(e.key.data()) <= cur.position) ||
+      (op == SeekOp::Previous && GetBE32(e.key.data()) >= cur.position))
+    return status::kIoError;
   FillCurrency(-1, e, cur);
   return 0;
 }
@@ -729,6 +779,7 @@ int NativeFile::Locate(int key, uint32_t position, Currency& cur) {
   if (kv.empty() || IsNullKey(keys_[key], kv)) return status::kKeyNotFound;
   cur.key = key;
   cur.valid = true;
+  cur.hint = 0;
   cur.position = cur.order = position;
   cur.keyValue = std::move(kv);
   return 0;

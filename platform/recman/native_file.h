@@ -31,12 +31,22 @@ public:
   int Stat(std::vector<uint8_t>& out) override;
   int Authorize(std::string_view owner, bool& readOnly) override;
 
+  // A read's EndOperation may answer status::kRetryRead: the read raced with
+  // a commit in another process and must be run again.
   int BeginReadOperation() override;
   int BeginWriteOperation() override;
   int EndOperation(bool failed) override;
   int BeginTransaction() override;
   int Commit() override;
   int Rollback() override;
+
+  // Commit of a transaction over several files, in the steps of the Pager.
+  bool HasChanges() const { return explicitTxn_ && pager_->HasChanges(); }
+  bool InTransaction() const { return explicitTxn_; }
+  int PrepareCommit(const std::string& master);
+  int CommitPages();
+  int FinishCommit();
+  void AbortCommit();
 
   int Read(uint32_t position, std::vector<uint8_t>& record) override;
   int Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Currency& cur) override;
@@ -74,6 +84,7 @@ private:
   void FillCurrency(int key, const BTree::Entry& e, Currency& cur) const;
   std::vector<uint8_t> KeyValue(int key, std::span<const uint8_t> record) const;
   std::vector<uint8_t> EntryKey(std::span<const uint8_t> keyValue, uint32_t position) const;
+  std::vector<uint8_t> OrderKey(std::span<const uint8_t> keyValue, uint64_t order) const;
   int HeaderField32(size_t offset, uint32_t& value);
   int SetHeaderField32(size_t offset, uint32_t value);
 
@@ -81,6 +92,7 @@ private:
   bool readOnly_ = false;
   bool explicitTxn_ = false;
   bool txnBroken_ = false;
+  uint64_t changesAtStart_ = 0;  // pager changes when the write operation began
   uint64_t schemaGeneration_ = 0;
 
   uint16_t declaredPageSize_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/recman/pager.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,9 +24,10 @@ struct PageRef::Frame {
   bool dirty = false;
   bool listed = false;  // in Pager::dirty_
   bool checked = false;
+  bool referenced = false;  // the clock's second chance
   int pins = 0;
+  size_t slot = 0;  // index in Pager::resident_
   std::unique_ptr<uint8_t[]> data;
-  std::list<Frame*>::iterator lruIt;
 };
 
 PageRef::PageRef(Frame* f) : frame_(f) { ++frame_->pins; }
@@ -89,6 +91,7 @@ uint32_t NewSalt(uint64_t seq, const void* self) {
 Pager::~Pager() {
   if (inTxn_) Rollback();
   ReleaseLocks();
+  if (map_header_) munmap(const_cast<uint8_t*>(map_header_), kMapBytes);
   if (jfd_ >= 0) close(jfd_);
   if (fd_ >= 0) close(fd_);
 }
@@ -168,6 +171,10 @@ int Pager::Open(const std::string& path, const PagerOptions& options, bool readO
   }
   p->ReleaseLocks();
   if (st != 0) return st;
+  // The header mapped read-only: readers see the change counter move without
+  // a system call (the mapping shares the page cache that writes go to).
+  void* m = mmap(nullptr, kMapBytes, PROT_READ, MAP_SHARED, p->fd_, 0);
+  if (m != MAP_FAILED) p->map_header_ = static_cast<const uint8_t*>(m);
   out = std::move(p);
   return 0;
 }
@@ -197,15 +204,53 @@ int Pager::CheckChanged(bool& changed) {
 }
 
 void Pager::DropCache() {
-  for (auto& [page, f] : map_) {
+  for (Frame* f : resident_) {
     f->dirty = false;
     f->listed = false;
     spare_.push_back(f);
   }
+  resident_.clear();
   map_.clear();
-  lru_.clear();
+  recent_.fill(nullptr);
+  hand_ = 0;
   dirty_.clear();
   ++generation_;
+}
+
+uint64_t Pager::MappedCounter() const {
+  return __atomic_load_n(reinterpret_cast<const uint64_t*>(map_header_ + fmt::kHdrChangeCounter),
+                         __ATOMIC_ACQUIRE);
+}
+
+void Pager::Forget(Frame* f) {
+  map_.erase(f->page);
+  if (recent_[f->page % recent_.size()] == f) recent_[f->page % recent_.size()] = nullptr;
+  Frame* last = resident_.back();
+  resident_[f->slot] = last;
+  last->slot = f->slot;
+  resident_.pop_back();
+  spare_.push_back(f);
+}
+
+void Pager::Admit(Frame* f) {
+  f->slot = resident_.size();
+  f->referenced = true;
+  resident_.push_back(f);
+  map_[f->page] = f;
+  recent_[f->page % recent_.size()] = f;
+}
+
+// The odd change counter marks pages being written: readers that see it
+// take the reader lock (and find the journal should this process die).
+int Pager::WriteMarker() {
+  if (markerWritten_) return 0;
+  auto h = map_.find(0);
+  if (h == map_.end()) return status::kIoError;
+  uint8_t odd[8];
+  Put64(odd, Get64(h->second->data.get() + fmt::kHdrChangeCounter) - 1);
+  int st = WriteFull(fd_, odd, 8, fmt::kHdrChangeCounter);
+  if (st == 0) markerWritten_ = true;
+  return st;
 }
 
 bool Pager::LockReaderExclusive() {
@@ -257,6 +302,11 @@ int Pager::InvalidateJournal() {
 
 int Pager::Recover() {
   // Caller holds the writer lock and the reader lock exclusively.
+  uint64_t seenCounter = 0;
+  {
+    uint8_t c[8];
+    if (ReadFull(fd_, c, 8, fmt::kHdrChangeCounter)) seenCounter = Get64(c);
+  }
   std::vector<uint8_t> head(fmt::kJournalHeaderSize);
   if (!ReadFull(jfd_, head.data(), head.size(), 0) || std::memcmp(head.data(), fmt::kJournalMagic, 8) != 0)
     return 0;
@@ -264,6 +314,13 @@ int Pager::Recover() {
   uint32_t ps = Get32(&head[fmt::kJnlPageSize]);
   uint32_t pages = Get32(&head[fmt::kJnlPageCount]);
   if (ps != pageSize_ || pages == 0) return InvalidateJournal();
+  size_t masterLength = Get16(&head[fmt::kJnlMasterLength]);
+  if (masterLength > 0 && masterLength <= fmt::kJnlMasterMax) {
+    // Part of a transaction over several files: it committed when its
+    // master journal was deleted; the pages here are then complete.
+    std::string master(reinterpret_cast<const char*>(&head[fmt::kJnlMaster]), masterLength);
+    if (access(master.c_str(), F_OK) != 0 && errno == ENOENT) return InvalidateJournal();
+  }
   std::vector<uint8_t> image(fmt::kJournalImageHeader + ps);
   off_t off = fmt::kJournalHeaderSize;
   for (;;) {
@@ -276,6 +333,16 @@ int Pager::Recover() {
     off += static_cast<off_t>(image.size());
   }
   if (ftruncate(fd_, static_cast<off_t>(pages) * ps) != 0) return status::kIoError;
+  // A counter above any this file has shown, so that every reader drops
+  // what it cached from the half-written transaction.
+  {
+    uint8_t c[8];
+    if (!ReadFull(fd_, c, 8, fmt::kHdrChangeCounter)) return status::kIoError;
+    uint64_t next = (std::max(Get64(c), seenCounter) | 1) + 1;
+    Put64(c, next);
+    int st = WriteFull(fd_, c, 8, fmt::kHdrChangeCounter);
+    if (st != 0) return st;
+  }
   if (fdatasync(fd_) != 0) return status::kIoError;
   DropCache();
   knownCounter_ = ~0ull;
@@ -295,6 +362,20 @@ int Pager::BeginRead() {
     }
     return 0;
   }
+  if (map_header_ && !forceLocked_) {
+    uint64_t c = MappedCounter();
+    if ((c & 1) == 0) {
+      if (c != knownCounter_) {
+        DropCache();
+        knownCounter_ = c;
+        pageCount_ = Get32(map_header_ + fmt::kHdrPageCount);
+      }
+      readSeq_ = c;
+      optimisticRead_ = true;
+      return 0;
+    }
+  }
+  forceLocked_ = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!LockByteWaiting(fd_, fmt::kLockReader, LockKind::Shared, options_.lockWaitMs))
       return status::kFileLocked;
@@ -327,11 +408,24 @@ int Pager::BeginRead() {
   return status::kFileLocked;
 }
 
-void Pager::EndRead() {
+bool Pager::EndRead() {
+  if (optimisticRead_) {
+    optimisticRead_ = false;
+    if (MappedCounter() != readSeq_) {
+      // A commit ran while this read was reading pages: what it read may
+      // mix two states. Forget it; the next attempt takes the reader lock.
+      DropCache();
+      knownCounter_ = ~0ull;
+      forceLocked_ = true;
+      return false;
+    }
+    return true;
+  }
   if (holdReaderShared_) {
     UnlockByte(fd_, fmt::kLockReader);
     holdReaderShared_ = false;
   }
+  return true;
 }
 
 int Pager::BeginWrite() {
@@ -357,6 +451,7 @@ int Pager::BeginWrite() {
   }
   inTxn_ = true;
   spilled_ = false;
+  markerWritten_ = false;
   origPageCount_ = pageCount_;
   salt_ = NewSalt(++txnSeq_, this);
   jsize_ = 0;
@@ -382,11 +477,7 @@ int Pager::FlushJournal() {
   int st = OpenJournal();
   if (st != 0) return st;
   if (jsize_ == 0) {
-    std::vector<uint8_t> head(fmt::kJournalHeaderSize);
-    std::memcpy(head.data(), fmt::kJournalMagic, 8);
-    Put32(&head[fmt::kJnlSalt], salt_);
-    Put32(&head[fmt::kJnlPageSize], pageSize_);
-    Put32(&head[fmt::kJnlPageCount], origPageCount_);
+    auto head = JournalHeader();
     jbuf_.insert(jbuf_.begin(), head.begin(), head.end());
   }
   st = WriteFull(jfd_, jbuf_.data(), jbuf_.size(), static_cast<off_t>(jsize_));
@@ -394,6 +485,17 @@ int Pager::FlushJournal() {
   jsize_ += jbuf_.size();
   jbuf_.clear();
   return 0;
+}
+
+std::vector<uint8_t> Pager::JournalHeader() const {
+  std::vector<uint8_t> head(fmt::kJournalHeaderSize);
+  std::memcpy(head.data(), fmt::kJournalMagic, 8);
+  Put32(&head[fmt::kJnlSalt], salt_);
+  Put32(&head[fmt::kJnlPageSize], pageSize_);
+  Put32(&head[fmt::kJnlPageCount], origPageCount_);
+  Put16(&head[fmt::kJnlMasterLength], static_cast<uint16_t>(master_.size()));
+  std::memcpy(&head[fmt::kJnlMaster], master_.data(), master_.size());
+  return head;
 }
 
 int Pager::WritePage(const Frame* f) {
@@ -413,15 +515,23 @@ PageRef::Frame* Pager::NewFrame() {
   f->dirty = false;
   f->listed = false;
   f->checked = false;
+  f->referenced = false;
   f->pins = 0;
   return f;
 }
 
 int Pager::Evict() {
-  // Least recently used page that nobody holds.
-  for (auto it = lru_.rbegin(); it != lru_.rend(); ++it) {
-    Frame* f = *it;
-    if (f->pins > 0) continue;
+  // The clock: a page used since the hand last passed gets a second chance.
+  // Page 0 stays while it carries a transaction's changes.
+  const size_t n = resident_.size();
+  for (size_t step = 0; step < 2 * n + 1 && !resident_.empty(); ++step) {
+    if (hand_ >= resident_.size()) hand_ = 0;
+    Frame* f = resident_[hand_++];
+    if (f->pins > 0 || (f->page == 0 && f->dirty)) continue;
+    if (f->referenced) {
+      f->referenced = false;
+      continue;
+    }
     if (f->dirty) {
       // Spill: the page leaves the cache before the commit, so its old
       // content must be safe in the journal, and readers kept out until the
@@ -429,12 +539,7 @@ int Pager::Evict() {
       int st = FlushJournal();
       if (st == 0 && options_.sync && jfd_ >= 0 && fdatasync(jfd_) != 0) st = status::kIoError;
       if (st == 0 && !LockReaderExclusive()) st = status::kFileLocked;
-      if (st == 0 && !spilled_) {
-        // Page 0 first, so that readers see the change counter moved and
-        // look for the journal if this process dies.
-        auto h = map_.find(0);
-        if (h != map_.end() && h->second != f) st = WritePage(h->second);
-      }
+      if (st == 0) st = WriteMarker();
       if (st == 0) st = WritePage(f);
       if (st != 0) return st;
       spilled_ = true;
@@ -444,19 +549,24 @@ int Pager::Evict() {
       }
       f->dirty = false;
     }
-    map_.erase(f->page);
-    lru_.erase(f->lruIt);
-    spare_.push_back(f);
+    Forget(f);
     return 0;
   }
   return 0;  // everything pinned: the cache grows for this operation
 }
 
 int Pager::Load(uint32_t page, Frame*& out) {
+  Frame* r = recent_[page % recent_.size()];
+  if (r && r->page == page) {
+    r->referenced = true;
+    out = r;
+    return 0;
+  }
   auto it = map_.find(page);
   if (it != map_.end()) {
     Frame* f = it->second;
-    if (f->lruIt != lru_.begin()) lru_.splice(lru_.begin(), lru_, f->lruIt);
+    f->referenced = true;
+    recent_[page % recent_.size()] = f;
     out = f;
     return 0;
   }
@@ -471,9 +581,7 @@ int Pager::Load(uint32_t page, Frame*& out) {
     return status::kIoError;
   }
   f->page = page;
-  lru_.push_front(f);
-  f->lruIt = lru_.begin();
-  map_[page] = f;
+  Admit(f);
   out = f;
   return 0;
 }
@@ -488,6 +596,7 @@ int Pager::Get(uint32_t page, PageRef& out) {
 
 int Pager::Writable(uint32_t page, PageRef& out) {
   if (!inTxn_) return status::kInvalidOperation;
+  ++changes_;
   Frame* h;
   int st = Load(0, h);
   if (st != 0) return st;
@@ -496,7 +605,10 @@ int Pager::Writable(uint32_t page, PageRef& out) {
     if (!journaled_.count(0)) {
       st = JournalImage(h);
       if (st != 0) return st;
-      Put64(h->data.get() + fmt::kHdrChangeCounter, Get64(h->data.get() + fmt::kHdrChangeCounter) + 1);
+      // Committed counters are even; the odd value between marks a commit
+      // in progress (WriteMarker).
+      uint64_t c = Get64(h->data.get() + fmt::kHdrChangeCounter);
+      Put64(h->data.get() + fmt::kHdrChangeCounter, (c | 1) + 1);
     }
     h->dirty = true;
     if (!h->listed) {
@@ -559,9 +671,7 @@ int Pager::Allocate(PageRef& out) {
   f->listed = true;
   f->checked = true;
   dirty_.push_back(f);
-  lru_.push_front(f);
-  f->lruIt = lru_.begin();
-  map_[page] = f;
+  Admit(f);
   out = PageRef(f);
   return 0;
 }
@@ -584,41 +694,44 @@ int Pager::Free(uint32_t page) {
   return 0;
 }
 
-int Pager::Commit() {
-  if (!inTxn_) return 0;
-  if (dirty_.empty() && !spilled_) {
-    inTxn_ = false;
-    ReleaseLocks();
-    return 0;
-  }
+bool Pager::HasChanges() const { return inTxn_ && (!dirty_.empty() || spilled_); }
+
+int Pager::PrepareCommit(const std::string& master) {
+  if (!HasChanges()) return 0;
+  if (master.size() > fmt::kJnlMasterMax) return status::kInvalidFileName;
+  const bool rewrite = jsize_ > 0 && master != master_;
+  master_ = master;
   int st = FlushJournal();
+  if (st == 0 && rewrite) {
+    auto head = JournalHeader();
+    st = WriteFull(jfd_, head.data(), head.size(), 0);
+  }
   if (st == 0 && options_.sync && jfd_ >= 0 && fdatasync(jfd_) != 0) st = status::kIoError;
   if (st == 0 && !LockReaderExclusive()) st = status::kFileLocked;
+  return st;
+}
+
+int Pager::WritePages() {
+  if (!HasChanges()) return 0;
+  int st = WriteMarker();
   if (st == 0) {
-    std::sort(dirty_.begin(), dirty_.end(), [](const Frame* a, const Frame* b) { return a->page < b->page; });
-    // Page 0 sorts first: readers that see its new change counter know
-    // to look for a journal should this process die in the middle.
+    // In page order, page 0 last: its new, even change counter tells
+    // readers that the file is whole again.
+    std::sort(dirty_.begin(), dirty_.end(), [](const Frame* a, const Frame* b) {
+      return (a->page == 0 ? UINT32_MAX : a->page) < (b->page == 0 ? UINT32_MAX : b->page);
+    });
     for (Frame* f : dirty_) {
       st = WritePage(f);
       if (st != 0) break;
     }
   }
   if (st == 0 && options_.sync && fdatasync(fd_) != 0) st = status::kIoError;
-  if (st == 0) st = InvalidateJournal();
-  if (st != 0) {
-    if (st == status::kFileLocked) {
-      // Nothing reached the file yet; the transaction is undone as a whole.
-      Rollback();
-      return st;
-    }
-    // The file may hold part of the transaction: put the old pages back.
-    if (LockReaderExclusive()) Recover();
-    DropCache();
-    knownCounter_ = ~0ull;
-    inTxn_ = false;
-    ReleaseLocks();
-    return st;
-  }
+  return st;
+}
+
+int Pager::FinishCommit() {
+  if (!inTxn_) return 0;
+  int st = HasChanges() ? InvalidateJournal() : 0;
   for (Frame* f : dirty_) {
     f->dirty = false;
     f->listed = false;
@@ -630,9 +743,41 @@ int Pager::Commit() {
   journaled_.clear();
   jsize_ = 0;
   spilled_ = false;
+  master_.clear();
   inTxn_ = false;
   ReleaseLocks();
-  return 0;
+  return st;
+}
+
+void Pager::AbortPrepared() {
+  if (!inTxn_) return;
+  // The file may hold part of the transaction: put the old pages back.
+  master_.clear();
+  if (jsize_ > 0 && LockReaderExclusive()) Recover();
+  DropCache();
+  knownCounter_ = ~0ull;
+  journaled_.clear();
+  jbuf_.clear();
+  jsize_ = 0;
+  spilled_ = false;
+  inTxn_ = false;
+  ReleaseLocks();
+}
+
+int Pager::Commit() {
+  if (!inTxn_) return 0;
+  int st = PrepareCommit("");
+  if (st == status::kFileLocked) {
+    // Nothing reached the file yet; the transaction is undone as a whole.
+    Rollback();
+    return st;
+  }
+  if (st == 0) st = WritePages();
+  if (st != 0) {
+    AbortPrepared();
+    return st;
+  }
+  return FinishCommit();
 }
 
 void Pager::Rollback() {

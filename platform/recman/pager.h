@@ -6,8 +6,8 @@
 // EndRead() / Commit() or Rollback(). BeginWrite() starts a transaction that
 // lasts until Commit() or Rollback(); pages are changed only through
 // Writable(), which journals a page's old content the first time it changes.
+#include <array>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,16 +76,32 @@ public:
   bool inTransaction() const { return inTxn_; }
 
   int BeginRead();
-  void EndRead();
+  // False when the read may have seen a commit half done (it read without
+  // the reader lock); the caller runs it again, and the next read locks.
+  bool EndRead();
   int BeginWrite();
   int Commit();
   void Rollback();
+
+  // Commit in three steps, for a transaction over several files: every
+  // file prepares (its journal names the master journal that the caller
+  // has written), then writes its pages; the caller deletes the master
+  // journal (the commit point) and every file finishes. A failure before
+  // that point is undone with AbortPrepared on every file.
+  bool HasChanges() const;
+  int PrepareCommit(const std::string& master);
+  int WritePages();
+  int FinishCommit();
+  void AbortPrepared();
 
   int Get(uint32_t page, PageRef& out);
   int Writable(uint32_t page, PageRef& out);
   int Allocate(PageRef& out);  // a zeroed page, writable
   int Free(uint32_t page);
   uint32_t pageCount() const { return pageCount_; }
+  // Grows with every page handed out for change; tells whether an operation
+  // changed anything.
+  uint64_t changes() const { return changes_; }
 
   // The exclusive-open owner may skip the reader and writer locks.
   void SetSoleUser(bool sole) { soleUser_ = sole; }
@@ -97,10 +113,15 @@ private:
   int ReadHeaderCounter(uint64_t& counter, uint32_t& pages);
   int CheckChanged(bool& changed);
   void DropCache();
+  uint64_t MappedCounter() const;
+  void Forget(Frame* f);
+  void Admit(Frame* f);
+  int WriteMarker();
   int Load(uint32_t page, Frame*& out);
   Frame* NewFrame();
   int Evict();
   int WritePage(const Frame* f);
+  std::vector<uint8_t> JournalHeader() const;
   int JournalImage(const Frame* f);
   int FlushJournal();
   bool JournalHot();
@@ -120,12 +141,20 @@ private:
   bool readOnly_ = false;
   bool soleUser_ = false;
 
-  // Cache.
+  // Cache: frames in use, found through map_ (recent_ remembers the last
+  // frame seen for each page number modulo its size); evicted by a clock.
+  static constexpr size_t kMapBytes = 4096;
   std::unordered_map<uint32_t, Frame*> map_;
+  std::array<Frame*, 256> recent_{};
   std::vector<std::unique_ptr<Frame>> frames_;
   std::vector<Frame*> spare_;
-  std::list<Frame*> lru_;  // front: most recently used
+  std::vector<Frame*> resident_;
+  size_t hand_ = 0;
   size_t maxFrames_ = 0;
+  const uint8_t* map_header_ = nullptr;  // the file's first bytes, mapped
+  bool optimisticRead_ = false;
+  bool forceLocked_ = false;
+  uint64_t readSeq_ = 0;
   uint64_t knownCounter_ = ~0ull;
   uint64_t generation_ = 1;
 
@@ -135,10 +164,13 @@ private:
   bool holdReaderExclusive_ = false;
   bool holdReaderShared_ = false;
   bool spilled_ = false;
+  bool markerWritten_ = false;
   uint32_t pageCount_ = 0;
   uint32_t origPageCount_ = 0;
   uint32_t salt_ = 0;
   uint64_t txnSeq_ = 0;
+  uint64_t changes_ = 0;
+  std::string master_;  // master journal named in this transaction's journal
   std::unordered_set<uint32_t> journaled_;
   std::vector<uint8_t> jbuf_;
   uint64_t jsize_ = 0;  // bytes of the journal already written

@@ -134,6 +134,30 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
   if (!h) return status::kNotOpen;
   int st = CheckAccess(c, *h);
   if (st != 0) return st;
+  if (!IsReadOperation(c.op) && c.op != B_STAT && c.op != B_FIND_PERCENTAGE) return FileOperation(c, *h);
+  // Reads may run without the reader lock and then find that a commit in
+  // another process overlapped them: they run again from the same start.
+  Currency cur = h->cur;
+  uint32_t single = h->singleLock;
+  std::set<uint32_t> multi = h->multiLocks;
+  std::vector<uint8_t> key(c.key, c.key + c.keyLen);
+  std::vector<uint8_t> data(c.data, c.data + std::min<uint32_t>(c.dataLen, 4));
+  for (int attempt = 0;; ++attempt) {
+    st = FileOperation(c, *h);
+    if (st != status::kRetryRead) return st;
+    if (attempt == 3) return status::kFileLocked;
+    if (h->singleLock != single && h->singleLock != 0) ReleaseRecordLock(*h, h->singleLock);
+    for (uint32_t p : std::set<uint32_t>(h->multiLocks))
+      if (!multi.count(p)) ReleaseRecordLock(*h, p);
+    h->singleLock = single;
+    h->cur = cur;
+    if (!key.empty()) std::memcpy(c.key, key.data(), key.size());
+    if (!data.empty()) std::memcpy(c.data, data.data(), data.size());
+  }
+}
+
+int RecordManager::FileOperation(Call& c, Handle& handle) {
+  Handle* h = &handle;
   switch (c.op) {
     case B_CLOSE: return OpClose(c);
     case B_STAT: return OpStat(c);

@@ -108,6 +108,7 @@ private:
   int OpClearOwner(Call& c, Handle& h);
 
   // Helpers.
+  int FileOperation(Call& c, Handle& h);
   Handle* HandleOf(const uint8_t* pos);
   Client& ClientOf(const ClientKey& key) { return clients_[key]; }
   std::string PathArgument(const Call& c) const;
@@ -123,6 +124,7 @@ private:
   void MaybeForget(OpenFile* f);
   void UpdateSoleUse(OpenFile* f);
   int EndTransaction(Client& cl, bool commit);
+  int CommitTogether(std::vector<NativeFile*>& files, const std::string& firstPath);
   void WriteKeyBuffer(Call& c, std::span<const uint8_t> value);
   int ReturnData(Call& c, std::span<const uint8_t> bytes);
 
@@ -133,6 +135,7 @@ private:
   bool forked_ = false;  // set in a child process by the fork handler
   InitOptions options_;
   uint32_t nextHandle_ = 1;
+  uint64_t masterSeq_ = 0;
   std::map<uint32_t, Handle> handles_;
   std::map<std::pair<dev_t, ino_t>, std::unique_ptr<OpenFile>> files_;
   std::map<ClientKey, Client> clients_;

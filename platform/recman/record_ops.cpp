@@ -140,8 +140,8 @@ int RecordManager::OpGet(Call& c, Handle& h) {
   if (st == 0) st = b.Seek(k, op, {c.key, c.keyLen}, cur);
   st = FinishRecord(c, h, k, cur, st);
   if (st == status::kKeyNotFound) h.cur.valid = false;
-  b.EndOperation(false);
-  return st;
+  int end = b.EndOperation(st != 0 && st != status::kDataBufferTooShort);
+  return end == status::kRetryRead ? end : st;
 }
 
 int RecordManager::OpStep(Call& c, Handle& h) {
@@ -151,8 +151,8 @@ int RecordManager::OpStep(Call& c, Handle& h) {
   Currency cur = h.cur;
   st = b.Step(SeekOpOf(c.op), cur);
   st = FinishRecord(c, h, -1, cur, st);
-  b.EndOperation(false);
-  return st;
+  int end = b.EndOperation(st != 0 && st != status::kDataBufferTooShort);
+  return end == status::kRetryRead ? end : st;
 }
 
 int RecordManager::OpGetPosition(Call& c, Handle& h) {
@@ -179,8 +179,8 @@ int RecordManager::OpGetDirect(Call& c, Handle& h) {
     st = b.Locate(-1, position, cur);
   }
   st = FinishRecord(c, h, k, cur, st);
-  b.EndOperation(false);
-  return st;
+  int end = b.EndOperation(st != 0 && st != status::kDataBufferTooShort);
+  return end == status::kRetryRead ? end : st;
 }
 
 int RecordManager::OpGetByPercentage(Call& c, Handle& h) {
@@ -197,8 +197,8 @@ int RecordManager::OpGetByPercentage(Call& c, Handle& h) {
   st = b.SeekPercentage(k, percentage, cur);
   if (st == status::kEndOfFile) st = status::kEndOfFile;
   st = FinishRecord(c, h, k, cur, st);
-  b.EndOperation(false);
-  return st;
+  int end = b.EndOperation(st != 0 && st != status::kDataBufferTooShort);
+  return end == status::kRetryRead ? end : st;
 }
 
 int RecordManager::OpFindPercentage(Call& c, Handle& h) {
@@ -219,7 +219,8 @@ int RecordManager::OpFindPercentage(Call& c, Handle& h) {
   }
   uint32_t percentage = 0;
   if (st == 0) st = b.FindPercentage(cur, percentage);
-  b.EndOperation(false);
+  int end = b.EndOperation(st != 0);
+  if (end == status::kRetryRead) return end;
   if (st != 0) return st;
   Put32(c.data, percentage);
   if (c.dataLenOut) *c.dataLenOut = 4;

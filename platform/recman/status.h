@@ -46,4 +46,8 @@ inline constexpr int kLostPosition = 82;
 inline constexpr int kAlreadyInitialized = 1016;
 inline constexpr int kInvalidInitOption = 1008;  // invalid initialization parameter
 
+// Internal only, never returned to a caller: a read raced with a commit in
+// another process and is to be run again.
+inline constexpr int kRetryRead = -1;
+
 }  // namespace recman::status

@@ -254,6 +254,23 @@ TEST_F(RecmanBasic, TwoPositionBlocksMoveIndependently) {
   ASSERT_EQ(f_.Get(B_GET_EQUAL, 0, r, U32Key(4)), 0);
 }
 
+TEST_F(RecmanBasic, EmptyingAndRefillingReusesTheSpace) {
+  auto cycle = [&](uint32_t base) {
+    for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(f_.Insert(Rec(base + i, "t" + std::to_string(i % 97))), 0);
+    Bytes r;
+    for (int32_t st = f_.Get(B_GET_FIRST, 0, r); st == 0; st = f_.Get(B_GET_FIRST, 0, r)) ASSERT_EQ(f_.Delete(), 0);
+  };
+  cycle(0);
+  auto size1 = std::filesystem::file_size(path_);
+  cycle(100000);
+  cycle(200000);
+  EXPECT_LE(std::filesystem::file_size(path_), size1 + 8 * 4096);
+  Bytes r;
+  EXPECT_EQ(f_.Get(B_STEP_FIRST, 0, r), 9);
+  ASSERT_EQ(f_.Insert(Rec(1, "back")), 0);
+  EXPECT_EQ(Walk(B_GET_FIRST, B_GET_NEXT, 1), (std::vector<uint32_t>{1}));
+}
+
 TEST(RecmanFiles, OpenAndCreateStatuses) {
   EnsureInit();
   TempDir dir;

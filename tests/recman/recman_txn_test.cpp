@@ -66,6 +66,17 @@ TEST_F(RecmanTxn, CommitKeepsAndAbortUndoesEveryChange) {
   EXPECT_EQ(f.Get(B_GET_EQUAL, 0, r, U32Key(3)), 4);
 }
 
+TEST_F(RecmanTxn, AFailedOperationInsideATransactionDoesNotSpoilIt) {
+  BFile f(clientA_);
+  ASSERT_EQ(f.Open(path_), 0);
+  ASSERT_EQ(Txn(B_BEGIN_TRANSACTION, clientA_), 0);
+  ASSERT_EQ(f.Insert(Rec(1, "a")), 0);
+  EXPECT_EQ(f.Insert(Rec(1, "dup")), 5);
+  ASSERT_EQ(f.Insert(Rec(2, "b")), 0);
+  ASSERT_EQ(Txn(B_END_TRANSACTION, clientA_), 0);
+  EXPECT_EQ(CountRecords(f), 2u);
+}
+
 TEST_F(RecmanTxn, TransactionStatuses) {
   EXPECT_EQ(Txn(B_END_TRANSACTION, clientA_), 39);
   EXPECT_EQ(Txn(B_ABORT_TRANSACTION, clientA_), 39);
