@@ -135,6 +135,9 @@ void TBaseTable::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2,
       size = segment.length;
       item.SetLocalType(segment.type);
     }
+    // A key never extends past the key buffer; a description that claims
+    // more is not followed beyond it.
+    if (offset + size > kMaxKeySize) break;
     int c = CompareValues(item.FieldType(), item, size, keyDescription_.caseInsensitive != 0, key1 + offset,
                           key2 + offset);
     if (c != 0) {

@@ -1,12 +1,17 @@
 #include "engine/text_format.h"
 
-namespace korel {
+#include <optional>
 
-std::string FormatIntText(std::string_view format, int64_t value, std::string_view text) {
+namespace korel {
+namespace {
+
+// Fills the first "%d" with the value and, when a text is given, the first
+// "%s" with it; "%%" becomes "%". Every other character is copied as it is.
+std::string Fill(std::string_view format, int64_t value, std::optional<std::string_view> text) {
   std::string out;
-  out.reserve(format.size() + text.size() + 20);
+  out.reserve(format.size() + (text ? text->size() : 0) + 20);
   bool numberDone = false;
-  bool textDone = false;
+  bool textDone = !text.has_value();
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
     if (c == '%' && i + 1 < format.size()) {
@@ -23,7 +28,7 @@ std::string FormatIntText(std::string_view format, int64_t value, std::string_vi
         continue;
       }
       if (next == 's' && !textDone) {
-        out += text;
+        out += *text;
         textDone = true;
         ++i;
         continue;
@@ -34,6 +39,12 @@ std::string FormatIntText(std::string_view format, int64_t value, std::string_vi
   return out;
 }
 
-std::string FormatInt(std::string_view format, int64_t value) { return FormatIntText(format, value, {}); }
+}  // namespace
+
+std::string FormatIntText(std::string_view format, int64_t value, std::string_view text) {
+  return Fill(format, value, text);
+}
+
+std::string FormatInt(std::string_view format, int64_t value) { return Fill(format, value, std::nullopt); }
 
 }  // namespace korel

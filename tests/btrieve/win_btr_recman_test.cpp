@@ -12,9 +12,12 @@
 #include "btrieve/btrieve_errors.h"
 #include "btrieve/record_manager_loader.h"
 #include "btrieve/win_btr.h"
+#include "status_of.h"
 
 namespace korel {
 namespace {
+
+using testing::StatusOf;
 
 constexpr uint8_t kTypeInteger = 1;
 
@@ -58,15 +61,6 @@ TItem Item(int32_t id, const char* name) {
   item.Id = id;
   std::strncpy(item.Name, name, sizeof item.Name - 1);
   return item;
-}
-
-int StatusOf(auto&& fn) {
-  try {
-    fn();
-  } catch (const EBtrieveEngineError& e) {
-    return e.Status();
-  }
-  return 0;
 }
 
 class WinBtrRecordManager : public ::testing::Test {

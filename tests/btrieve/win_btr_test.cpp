@@ -6,6 +6,7 @@
 #include "btrieve/btrieve_errors.h"
 #include "btrieve/win_btr.h"
 #include "recorder_fixture.h"
+#include "status_of.h"
 
 namespace korel {
 namespace {
@@ -13,17 +14,9 @@ namespace {
 using testing::Int32Bytes;
 using testing::Reply;
 using testing::StatBytes;
+using testing::StatusOf;
 
 class WinBtrTest : public testing::RecorderTest {};
-
-int StatusOf(auto&& fn) {
-  try {
-    fn();
-  } catch (const EBtrieveEngineError& e) {
-    return e.Status();
-  }
-  return 0;
-}
 
 TEST_F(WinBtrTest, OpenPassesOwnerPathAndModeThenReadsTheStat) {
   struct Case {

@@ -102,6 +102,7 @@ public:
   int openCalls = 0;
   int closeCalls = 0;
   std::vector<DBILockType> rereadLocks;
+  int unlockCalls = 0;
   std::optional<std::int32_t> undeletableCode;  // DeleteRecord of this code fails
   std::vector<std::uint16_t> compareLocalTypes;  // local type seen by CompareValues
 
@@ -175,6 +176,7 @@ public:
     std::memcpy(buffer, rows_[i].bytes.data(), kAllTypesRecordSize);
   }
 
+  void UnlockRecord() override { ++unlockCalls; }
   void InsertRecord(DBILockType, std::uint8_t* buffer) override {
     rows_.push_back({nextId_, std::vector<std::uint8_t>(buffer, buffer + kAllTypesRecordSize)});
     const std::uint32_t id = nextId_++;

@@ -1,6 +1,8 @@
 // Navigation of the base cursor: position states, both ends, cracks, relative moves.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/engine/base_table_memory_driver.h"
 
 namespace korel::testing {
@@ -96,6 +98,23 @@ TEST_F(NavigationTest, GetRecordRereadsCurrentWithLock) {
   EXPECT_EQ(t.rereadLocks[0], dbiWRITELOCK);
 }
 
+TEST_F(NavigationTest, RereadOutsideTheRangeReleasesOnlyAWriteLock) {
+  Next();
+  Next();
+  Next();  // on 30
+  std::vector<std::uint8_t> low(kMaxKeySize, 0), high(kMaxKeySize, 0);
+  const std::int32_t lowCode = 10, highCode = 20;
+  std::memcpy(low.data(), &lowCode, 4);
+  std::memcpy(high.data(), &highCode, 4);
+  t.SetRange(true, 1, 0, low.data(), true, 1, 0, high.data(), true);
+  for (const DBILockType lock : {dbiREADLOCK, dbiNOLOCK, dbiWRITELOCK}) {
+    const int before = t.unlockCalls;
+    EXPECT_EQ(RaisedCode([&] { t.GetRecord(lock, buffer.data(), nullptr); }), DBIERR_EOF);
+    EXPECT_EQ(t.unlockCalls - before, lock == dbiWRITELOCK ? 1 : 0) << lock;
+    EXPECT_EQ(t.Position(), TPosition::OnRecord);
+  }
+}
+
 TEST_F(NavigationTest, DeleteLeavesCrackAndNextContinuesAfterDeletedRecord) {
   Next();
   Next();
@@ -162,6 +181,45 @@ TEST_F(NavigationTest, ReadBlockStoresRecordsUntilTheEnd) {
   EXPECT_EQ(TMemoryTable::CodeOf(block.data()), 30);
 
   EXPECT_EQ(RaisedCode([&] { t.ReadBlock(count, nullptr); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(NavigationTest, ReadBlockFetchesOneRecordEvenWhenNoneIsWanted) {
+  const std::size_t slot = t.GetRecordBufferSize();
+  std::vector<std::uint8_t> block(slot * 2, 0xEE);
+  std::uint32_t count = 0;
+  t.ReadBlock(count, block.data());
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(TMemoryTable::CodeOf(block.data()), 10);
+  EXPECT_EQ(block[slot], 0xEE);  // the second slot is untouched
+}
+
+TEST_F(NavigationTest, WriteBlockInsertsEachSlot) {
+  const std::size_t slot = t.GetRecordBufferSize();
+  std::vector<std::uint8_t> block;
+  for (const std::int32_t code : {25, 5, 35}) {
+    const auto record = t.MakeRecord(code);
+    block.insert(block.end(), record.begin(), record.end());
+  }
+  ASSERT_EQ(block.size(), slot * 3);
+  std::uint32_t count = 3;
+  t.WriteBlock(count, block.data());
+  EXPECT_EQ(count, 3u);
+  t.SetToBegin();
+  std::vector<std::int32_t> codes;
+  try {
+    for (;;) codes.push_back(Next());
+  } catch (const EKorelEOFError&) {
+  }
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{5, 10, 20, 25, 30, 35}));
+
+  count = 0;  // at least one record is written
+  t.WriteBlock(count, block.data());
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(t.Rows().size(), 7u);
+  count = 2;
+  EXPECT_EQ(RaisedCode([&] { t.WriteBlock(count, nullptr); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(count, 0u);
 }
 
 TEST_F(NavigationTest, BookmarkOperations) {
@@ -175,6 +233,43 @@ TEST_F(NavigationTest, BookmarkOperations) {
 
   std::int32_t result = 5;
   EXPECT_EQ(RaisedCode([&] { t.CompareBookmarks(nullptr, buffer.data(), result); }), DBIERR_INVALIDPARAM);
+}
+
+TEST_F(NavigationTest, SetToCursorPositionsTheDestinationOnTheSourceRecord) {
+  Next();
+  Next();  // on 20
+  TMemoryTable other(nullptr, "Orders");
+  other.Initialize();
+  other.OpenCursor();
+  for (int code : {10, 20, 30}) other.Load(code);  // the same row ids
+  t.SetToCursor(&other);
+  EXPECT_EQ(other.Position(), TPosition::OnRecord);
+  std::vector<std::uint8_t> b(other.GetRecordBufferSize());
+  other.GetRecord(dbiNOLOCK, b.data(), nullptr);
+  EXPECT_EQ(TMemoryTable::CodeOf(b.data()), 20);
+  other.GetNextRecord(dbiNOLOCK, b.data(), nullptr);
+  EXPECT_EQ(TMemoryTable::CodeOf(b.data()), 30);
+  EXPECT_EQ(t.Position(), TPosition::OnRecord);  // the source stays where it was
+}
+
+struct BookmarkCompareCase {
+  std::int32_t first;
+  std::int32_t second;
+  std::int32_t expected;
+};
+
+TEST_F(NavigationTest, CompareBookmarksBySignOfTheirKeys) {
+  // The base compares the keys BookmarkKey gives; here that is the bookmark
+  // itself read as the 4-byte Code key.
+  for (const BookmarkCompareCase c : {BookmarkCompareCase{7, 9, -1}, BookmarkCompareCase{9, 7, 1},
+                                      BookmarkCompareCase{-3, -3, 0}, BookmarkCompareCase{-1, 1, -1}}) {
+    std::uint8_t a[4], b[4];
+    std::memcpy(a, &c.first, 4);
+    std::memcpy(b, &c.second, 4);
+    std::int32_t result = 99;
+    t.CompareBookmarks(a, b, result);
+    EXPECT_EQ(result, c.expected) << c.first << " " << c.second;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "tests/engine/base_table_memory_driver.h"
 
@@ -21,6 +22,13 @@ std::vector<std::uint8_t> Text(const char* s, std::size_t size) {
   return b;
 }
 
+// Bytes as written, embedded zeros included, padded with zeros to size.
+std::vector<std::uint8_t> Raw(std::string_view s, std::size_t size) {
+  std::vector<std::uint8_t> b(size, 0);
+  std::memcpy(b.data(), s.data(), std::min(size, s.size()));
+  return b;
+}
+
 struct ValueCase {
   const char* what;
   std::uint16_t type;
@@ -37,7 +45,8 @@ TEST(KeyCompareTest, CompareValuesByLogicalType) {
       {"text", fldZSTRING, 5, false, Text("abc", 5), Text("abd", 5), -1},
       {"text case differs", fldZSTRING, 5, false, Text("abc", 5), Text("ABC", 5), 1},
       {"text ignoring case", fldZSTRING, 5, true, Text("abc", 5), Text("ABC", 5), 0},
-      {"text stops at zero", fldZSTRING, 5, false, Text("ab\0x", 5), Text("ab\0y", 5), 0},
+      {"text stops at zero", fldZSTRING, 5, false, Raw({"ab\0x", 4}, 5), Raw({"ab\0y", 4}, 5), 0},
+      {"bytes after zero differ without one", fldBYTES, 4, false, Raw({"ab\0x", 4}, 5), Raw({"ab\0y", 4}, 5), -1},
       {"text within size", fldZSTRING, 2, false, Text("abX", 5), Text("abY", 5), 0},
       {"text beyond ASCII", fldZSTRING, 1, false, Text("\xE9", 2), Text("a", 2), 1},
       {"bool different truths", fldBOOL, 2, false, Bytes<std::int16_t>(0), Bytes<std::int16_t>(-1), 1},
@@ -123,6 +132,23 @@ TEST_F(CompareKeysTest, OverrideUsesSegmentLengthAndType) {
   EXPECT_EQ(Compare(a, b), -1);
   a[2] = 'Z';
   EXPECT_EQ(Compare(a, b), 1);
+}
+
+TEST_F(CompareKeysTest, WalkStopsAtTheEndOfTheKeyBuffer) {
+  // A description whose parts add up to more than a key holds: the Code
+  // would start at byte 255 and end past the 256-byte keys.
+  TKeySegment& name = t.KeyDescription().segments[0];
+  name.override = 1;
+  name.length = 255;
+  name.type = fldBYTES;
+  std::vector<std::uint8_t> a(kMaxKeySize, 'x'), b(kMaxKeySize, 'x');
+  a[kMaxKeySize - 1] = 1;
+  b[kMaxKeySize - 1] = 2;
+  t.compareLocalTypes.clear();
+  EXPECT_EQ(Compare(a, b), 0);
+  EXPECT_EQ(t.compareLocalTypes.size(), 1u);  // the Code was not compared
+  a[0] = 'a';
+  EXPECT_EQ(Compare(a, b), -1);
 }
 
 TEST_F(CompareKeysTest, AbsentSecondKeyMeansTheBoundRecord) {
