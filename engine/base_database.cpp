@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "engine/base_session.h"
+#include "engine/cursor_guard.h"
 #include "engine/korel_errors.h"
 #include "engine/list_table.h"
 #include "engine/mem_table.h"
@@ -19,39 +20,13 @@ constexpr std::uint16_t kDatabasePropLevel = 0;
 constexpr std::uint16_t kDatabasePropDriverType = 2;
 constexpr std::uint16_t kDatabaseLevel = 27;
 
-// Frees a temporary cursor on every path out of a scope.
-class TemporaryCursor {
-public:
-  TemporaryCursor() = default;
-  ~TemporaryCursor();
-  TemporaryCursor(const TemporaryCursor&) = delete;
-  TemporaryCursor& operator=(const TemporaryCursor&) = delete;
-  TBaseTable*& Handle() noexcept { return cursor_; }
-  TBaseTable* operator->() const noexcept { return cursor_; }
-
-private:
-  TBaseTable* cursor_ = nullptr;
-};
-
-TemporaryCursor::~TemporaryCursor() {
-  if (!cursor_) return;
-  try {
-    if (cursor_->Position() != TPosition::Closed) cursor_->CloseCursor();
-  } catch (...) {
-  }
-  if (TKorelCollection* owner = cursor_->Collection())
-    owner->FreeItem(cursor_);
-  else
-    std::unique_ptr<TBaseTable> unowned(cursor_);
-}
-
 std::string_view Prefix(std::string_view text, std::size_t max) { return text.substr(0, std::min(text.size(), max)); }
 
 }  // namespace
 
 TBaseDatabase::TBaseDatabase(TBaseSession& session, std::string_view password, const DBDesc* description,
                              TKorelCollection* collection)
-    : TBapiListItem(nullptr, collection), session_(session) {
+    : TBapiListItem(&session, collection), session_(session) {
   if (description) description_ = *description;
   CopyText(password_, password);
 }
@@ -67,14 +42,6 @@ TBaseDatabase::~TBaseDatabase() {
     ResetSql();
   } catch (...) {
   }
-}
-
-void TBaseDatabase::FreeCursor(TBaseTable* cursor) noexcept {
-  if (!cursor) return;
-  if (TKorelCollection* owner = cursor->Collection())
-    owner->FreeItem(cursor);
-  else
-    std::unique_ptr<TBaseTable> unowned(cursor);
 }
 
 void TBaseDatabase::GetProp(std::uint32_t propertyId, void* value, std::uint16_t maxLength, std::uint16_t& length) {
@@ -186,7 +153,7 @@ void TBaseDatabase::OpenVchkList(std::string_view /*tableName*/, std::string_vie
 
 void TBaseDatabase::TableExists(std::string_view name, bool& exists) {
   exists = false;
-  TemporaryCursor list;
+  TCursorGuard list;
   OpenTableList(false, true, "", list.Handle());
   CheckObject(list.Handle());
   std::vector<std::uint8_t> record(std::max<std::size_t>(sizeof(TBLDescExt), list->GetRecordBufferSize()), 0);
@@ -228,7 +195,7 @@ void TBaseDatabase::OpenIndexList(std::string_view tableName, std::string_view /
     BuildIndexList(*open, cursor);
     return;
   }
-  TemporaryCursor temporary;
+  TCursorGuard temporary;
   OpenTable(tableName, "", "", "", 0, dbiREADWRITE, dbiOPENEXCL, 0, false, nullptr, temporary.Handle());
   CheckObject(temporary.Handle());
   BuildIndexList(*temporary.Handle(), cursor);
@@ -241,7 +208,7 @@ void TBaseDatabase::EmptyTable(TBaseTable* cursor, std::string_view tableName, s
     cursor->EmptyTable();
     return;
   }
-  TemporaryCursor temporary;
+  TCursorGuard temporary;
   OpenTable(tableName, "", "", "", 0, dbiREADWRITE, dbiOPENEXCL, 0, true, nullptr, temporary.Handle());
   CheckObject(temporary.Handle());
   temporary->EmptyTable();
@@ -256,6 +223,34 @@ void TBaseDatabase::CreateMemTable(std::string_view tableName, std::uint16_t fie
   } catch (const EKorelEngineError&) {
     RaiseEngineErrorMsg(DBIERR_INVALIDTABLECREATE, tableName);
   }
+}
+
+// ---- indexes ------------------------------------------------------------------------------------------------
+
+void TBaseDatabase::AddIndex(TBaseTable* cursor, std::string_view tableName, std::string_view driverType,
+                             const IDXDesc& descriptor, std::string_view keyIndexName) {
+  if (cursor) {
+    cursor->AddIndex(descriptor, keyIndexName);
+    return;
+  }
+  TCursorGuard temporary;
+  OpenTable(tableName, driverType, "", "", descriptor.indexId, dbiREADWRITE, dbiOPENSHARED, 0, false, nullptr,
+            temporary.Handle());
+  CheckObject(temporary.Handle());
+  temporary->AddIndex(descriptor, keyIndexName);
+}
+
+void TBaseDatabase::DeleteIndex(TBaseTable* cursor, std::string_view tableName, std::string_view driverType,
+                                std::string_view indexName, std::string_view indexTagName, std::uint16_t indexId) {
+  if (cursor) {
+    cursor->DeleteIndex(indexName, indexTagName, indexId);
+    return;
+  }
+  TCursorGuard temporary;
+  OpenTable(tableName, driverType, "", "", indexId, dbiREADWRITE, dbiOPENSHARED, 0, false, nullptr,
+            temporary.Handle());
+  CheckObject(temporary.Handle());
+  temporary->DeleteIndex(indexName, indexTagName, indexId);
 }
 
 // ---- transactions and statements -------------------------------------------------------------------------------

@@ -66,6 +66,12 @@ public:
   virtual void EmptyTable(TBaseTable* cursor, std::string_view tableName, std::string_view driverType);
   virtual void CreateMemTable(std::string_view tableName, std::uint16_t fieldCount, TBaseTable*& cursor,
                               const FLDDesc* fields);
+  // On the cursor, or on one opened for the purpose (shared, read/write) and
+  // freed afterwards.
+  virtual void AddIndex(TBaseTable* cursor, std::string_view tableName, std::string_view driverType,
+                        const IDXDesc& descriptor, std::string_view keyIndexName);
+  virtual void DeleteIndex(TBaseTable* cursor, std::string_view tableName, std::string_view driverType,
+                           std::string_view indexName, std::string_view indexTagName, std::uint16_t indexId);
   virtual void BeginTran(std::uint32_t isolationLevel, void*& transaction);
   virtual void EndTran(void* transaction, std::uint32_t endMode);
   virtual void GetTranInfo(void* transaction, XInfo& information);
@@ -91,8 +97,6 @@ protected:
     isolationLevel_ = isolationLevel;
   }
   void SetStatementActive(bool active) noexcept { statementActive_ = active; }
-  // Frees a cursor this database (or anyone) registered; nullptr is ignored.
-  static void FreeCursor(TBaseTable* cursor) noexcept;
 
 private:
   void BuildIndexList(TBaseTable& source, TBaseTable*& list);

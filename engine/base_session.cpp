@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/cursor_guard.h"
 #include "engine/db_list_table.h"
 #include "engine/korel_errors.h"
 #include "platform/os/codepage.h"
@@ -18,24 +19,16 @@ namespace {
 
 constexpr std::size_t kMaxUserName = 255;
 
-// Closes and frees a list cursor on every path out of a scope.
-class ListGuard {
-public:
-  explicit ListGuard(TBaseSession& session) : session_(session) {}
-  ~ListGuard() {
-    try {
-      session_.CloseList(cursor_);
-    } catch (...) {
-    }
-  }
-  ListGuard(const ListGuard&) = delete;
-  ListGuard& operator=(const ListGuard&) = delete;
-  TBaseTable*& Handle() noexcept { return cursor_; }
-
-private:
-  TBaseSession& session_;
-  TBaseTable* cursor_ = nullptr;
-};
+// Copies length bytes and, unless translation is off, translates them in place.
+void CopyTranslated(char* destination, const char* source, std::uint32_t length, bool off,
+                    void (*translate)(std::span<char>), bool& dataLoss) {
+  dataLoss = false;
+  if (length == 0) return;
+  CheckObject(destination);
+  CheckObject(source);
+  std::memmove(destination, source, length);
+  if (!off) translate(std::span<char>(destination, length));
+}
 
 }  // namespace
 
@@ -57,7 +50,11 @@ TBaseSession::~TBaseSession() {
 
 void TBaseSession::LoadDriverSettings() {}
 
-std::string TBaseSession::AliasesKey() const { return RegistryPath + "\\Aliases"; }
+std::string TBaseSession::AliasesKey() const {
+  // Always from the root, whichever key the accessor has open.
+  const bool absolute = !RegistryPath.empty() && RegistryPath.front() == '\\';
+  return (absolute ? "" : "\\") + RegistryPath + "\\Aliases";
+}
 
 std::string TBaseSession::DirectoryName(std::string_view directory) const {
   if (KeepDirectoryNames || directory.empty()) return std::string(directory);
@@ -134,13 +131,13 @@ void TBaseSession::GetDatabaseDesc(std::string_view name, DBDesc& description, b
     FillDatabaseType(false, description);
     return;
   }
-  ListGuard list(*this);
+  TCursorGuard list;
   OpenDatabaseList(list.Handle());
   CheckObject(list.Handle());
-  std::vector<std::uint8_t> record(std::max<std::size_t>(sizeof(DBDesc), list.Handle()->GetRecordBufferSize()));
+  std::vector<std::uint8_t> record(std::max<std::size_t>(sizeof(DBDesc), list->GetRecordBufferSize()));
   try {
     for (;;) {
-      list.Handle()->GetNextRecord(dbiNOLOCK, record.data(), nullptr);
+      list->GetNextRecord(dbiNOLOCK, record.data(), nullptr);
       std::memcpy(&description, record.data(), sizeof description);
       if (platform::EqualsIgnoringCase(TextOf(description.name), name)) {
         FillDatabaseType(keepType, description);
@@ -196,17 +193,9 @@ void TBaseSession::OpenDatabaseList(TBaseTable*& cursor) {
 }
 
 void TBaseSession::CloseList(TBaseTable*& cursor) {
-  if (!cursor) return;
   TBaseTable* list = cursor;
   cursor = nullptr;
-  try {
-    if (list->Position() != TPosition::Closed) list->CloseCursor();
-  } catch (...) {
-  }
-  if (TKorelCollection* owner = list->Collection())
-    owner->FreeItem(list);
-  else
-    std::unique_ptr<TBaseTable> unowned(list);
+  CloseAndFreeCursor(list);
 }
 
 void TBaseSession::RegisterCallBack(TBaseTable* /*cursor*/, std::uint32_t /*callbackType*/, std::uint32_t /*clientData*/,
@@ -219,22 +208,12 @@ void TBaseSession::RegisterCallBack(TBaseTable* /*cursor*/, std::uint32_t /*call
 
 void TBaseSession::NativeToAnsi(const void* /*language*/, char* destination, const char* source,
                                 std::uint32_t length, bool& dataLoss) {
-  dataLoss = false;
-  if (length == 0) return;
-  CheckObject(destination);
-  CheckObject(source);
-  std::memmove(destination, source, length);
-  if (!ReadTranslationOff) platform::OemToAnsi(std::span<char>(destination, length));
+  CopyTranslated(destination, source, length, ReadTranslationOff, platform::OemToAnsi, dataLoss);
 }
 
 void TBaseSession::AnsiToNative(const void* /*language*/, char* destination, const char* source,
                                 std::uint32_t length, bool& dataLoss) {
-  dataLoss = false;
-  if (length == 0) return;
-  CheckObject(destination);
-  CheckObject(source);
-  std::memmove(destination, source, length);
-  if (!WriteTranslationOff) platform::AnsiToOem(std::span<char>(destination, length));
+  CopyTranslated(destination, source, length, WriteTranslationOff, platform::AnsiToOem, dataLoss);
 }
 
 }  // namespace korel

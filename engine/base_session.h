@@ -120,7 +120,7 @@ public:
   TKorelCollection& Databases() noexcept { return databases_; }
   TKorelCollection& ConfigurationNodes() noexcept { return configurationNodes_; }
   TKorelCollection& ListCursors() noexcept { return listCursors_; }
-  // The registry key of the aliases: the registry path + "\Aliases".
+  // The registry key of the aliases, from the root: the registry path + "\Aliases".
   std::string AliasesKey() const;
   // A directory as this session hands it out: with a trailing '\' unless
   // directory names are kept as they are.

@@ -1,5 +1,7 @@
 // TBaseSession: configuration nodes, aliases and configuration lists.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/base_session.h"
 #include "engine/korel_errors.h"
@@ -106,18 +108,21 @@ TBaseCfgrecord::TBaseCfgrecord(TBapiListItem* owner, TKorelCollection* collectio
 }
 
 void TBaseCfgrecord::Replace(TParamList parameters) {
-  descriptors_.assign(parameters.descriptors.begin(), parameters.descriptors.end());
+  // Built aside first: the parameters may be this node's own.
+  std::vector<FLDDesc> descriptors(parameters.descriptors.begin(), parameters.descriptors.end());
+  std::vector<char> values;
   // The value buffer holds the sum of the descriptors' lengths; each value
   // is laid out anew behind the previous one.
-  values_.clear();
-  for (std::size_t k = 0; k < descriptors_.size(); ++k) {
+  for (std::size_t k = 0; k < descriptors.size(); ++k) {
     const std::string value = parameters.Value(k);
-    descriptors_[k].offset = static_cast<std::uint16_t>(values_.size());
-    values_.insert(values_.end(), value.begin(), value.end());
-    values_.resize(values_.size() + (descriptors_[k].length > value.size() ? descriptors_[k].length - value.size() : 1),
-                   '\0');
-    descriptors_[k].length = static_cast<std::uint16_t>(values_.size() - descriptors_[k].offset);
+    const std::size_t room = std::max<std::size_t>(descriptors[k].length, value.size() + 1);
+    descriptors[k].offset = static_cast<std::uint16_t>(values.size());
+    descriptors[k].length = static_cast<std::uint16_t>(room);
+    values.insert(values.end(), value.begin(), value.end());
+    values.resize(values.size() + room - value.size(), '\0');
   }
+  descriptors_ = std::move(descriptors);
+  values_ = std::move(values);
 }
 
 TBaseCfgrecord* TBaseSession::FindNodeByPath(std::string_view path) const {

@@ -111,21 +111,26 @@ void TBaseTable::FetchCheck(std::uint8_t* recordBuffer) {
 
 void TBaseTable::FillRecProps(RECProps* /*properties*/) {}
 
-void TBaseTable::GetNextRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
-  direction_ = TDirection::Forward;
+void TBaseTable::Move(TDirection direction, DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
+  const bool forward = direction == TDirection::Forward;
+  direction_ = direction;
   SetRecordBuffer(recordBuffer);
   switch (position_) {
     case TPosition::Unpositioned:
+      forward ? GetFirst() : GetLast();
+      break;
     case TPosition::BOF:
-      GetFirst();
+      forward ? GetFirst() : RaiseBOF();
+      break;
+    case TPosition::EOF_:
+      forward ? RaiseEOF() : GetLast();
       break;
     case TPosition::OnRecord:
     case TPosition::Crack:
-      PhysNext();
+      forward ? PhysNext() : PhysPrior();
       break;
-    case TPosition::EOF_:
     case TPosition::Closed:
-      RaiseEOF();
+      forward ? RaiseEOF() : RaiseBOF();
   }
   FetchCheck(recordBuffer);
   position_ = TPosition::OnRecord;
@@ -135,28 +140,12 @@ void TBaseTable::GetNextRecord(DBILockType lock, std::uint8_t* recordBuffer, REC
     FillRecProps(properties);
 }
 
+void TBaseTable::GetNextRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
+  Move(TDirection::Forward, lock, recordBuffer, properties);
+}
+
 void TBaseTable::GetPriorRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
-  direction_ = TDirection::Backward;
-  SetRecordBuffer(recordBuffer);
-  switch (position_) {
-    case TPosition::Unpositioned:
-    case TPosition::EOF_:
-      GetLast();
-      break;
-    case TPosition::OnRecord:
-    case TPosition::Crack:
-      PhysPrior();
-      break;
-    case TPosition::BOF:
-    case TPosition::Closed:
-      RaiseBOF();
-  }
-  FetchCheck(recordBuffer);
-  position_ = TPosition::OnRecord;
-  if (lock != dbiNOLOCK)
-    GetRecord(lock, recordBuffer, properties);
-  else
-    FillRecProps(properties);
+  Move(TDirection::Backward, lock, recordBuffer, properties);
 }
 
 void TBaseTable::GetRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {

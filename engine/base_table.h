@@ -204,6 +204,10 @@ public:
   virtual void DropFilter(TFilterListItem* filter);
   virtual void ActivateFilter(TFilterListItem* filter);
   virtual void DeactivateFilter(TFilterListItem* filter);
+  // Adds an index described by the descriptor, or drops one; the base
+  // raises NOTSUPPORTED (drivers with indexes supply them).
+  virtual void AddIndex(const IDXDesc& descriptor, std::string_view keyIndexName);
+  virtual void DeleteIndex(std::string_view indexName, std::string_view tagName, std::uint16_t indexId);
   // ---- end of the operation table -------------------------------------------
 
   // State that drivers and tests read.
@@ -238,6 +242,10 @@ protected:
   void FetchCheck(std::uint8_t* recordBuffer);
 
 private:
+  // One step of GetNextRecord (forward) or GetPriorRecord (backward): where
+  // the step starts depends on the position state; the state changes only
+  // when the step succeeds.
+  void Move(TDirection direction, DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties);
   bool RecordPassesFilters(std::uint8_t* recordBuffer);
   void PrepareLimit(TRangeLimit& limit, bool keyItself, std::uint16_t fieldCount, std::uint16_t keyLength,
                     const std::uint8_t* key, bool inclusive);

@@ -74,24 +74,24 @@ void TBaseCacheTable::GetLast() {
   GetPriorRecord(dbiNOLOCK, GetRecordBuffer(), nullptr);
 }
 
-void TBaseCacheTable::GetNextRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
-  SetDirection(TDirection::Forward);
+void TBaseCacheTable::MoveToVisible(void (TBaseTable::*move)(DBILockType, std::uint8_t*, RECProps*),
+                                    DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
   for (;;) {
-    base_.GetNextRecord(lock, recordBuffer, properties);
+    (base_.*move)(lock, recordBuffer, properties);
     if (BaseRecordVisible(recordBuffer, properties)) break;
     if (lock != dbiNOLOCK) base_.RelRecordLock(false);
   }
   SetPosition(TPosition::OnRecord);
 }
 
+void TBaseCacheTable::GetNextRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
+  SetDirection(TDirection::Forward);
+  MoveToVisible(&TBaseTable::GetNextRecord, lock, recordBuffer, properties);
+}
+
 void TBaseCacheTable::GetPriorRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
   SetDirection(TDirection::Backward);
-  for (;;) {
-    base_.GetPriorRecord(lock, recordBuffer, properties);
-    if (BaseRecordVisible(recordBuffer, properties)) break;
-    if (lock != dbiNOLOCK) base_.RelRecordLock(false);
-  }
-  SetPosition(TPosition::OnRecord);
+  MoveToVisible(&TBaseTable::GetPriorRecord, lock, recordBuffer, properties);
 }
 
 void TBaseCacheTable::GetRecord(DBILockType lock, std::uint8_t* recordBuffer, RECProps* properties) {
@@ -369,6 +369,70 @@ void TBaseCacheTable::PutBlob(std::uint8_t* recordBuffer, std::uint16_t fieldNum
 
 void TBaseCacheTable::FreeBlob(std::uint8_t* recordBuffer, std::uint16_t fieldNumber) {
   base_.FreeBlob(recordBuffer, fieldNumber);
+}
+
+void TBaseCacheTable::TruncateBlob(std::uint8_t* recordBuffer, std::uint16_t fieldNumber, std::uint32_t length) {
+  base_.TruncateBlob(recordBuffer, fieldNumber, length);
+}
+
+void TBaseCacheTable::CloneCursor(bool readOnly, bool unidirectional, TBaseTable*& newCursor) {
+  base_.CloneCursor(readOnly, unidirectional, newCursor);
+}
+
+void TBaseCacheTable::DescribeField(std::uint16_t fieldNumber, const void* driverFieldInfo, FLDDesc& descriptor,
+                                    std::uint16_t& localType, std::uint16_t& localSize) {
+  base_.DescribeField(fieldNumber, driverFieldInfo, descriptor, localType, localSize);
+}
+
+void TBaseCacheTable::GetRecordForKey(bool directKey, std::uint16_t fieldCount, std::uint16_t keyLength,
+                                      const std::uint8_t* key, std::uint8_t* recordBuffer) {
+  base_.GetRecordForKey(directKey, fieldCount, keyLength, key, recordBuffer);
+  SetPosition(base_.Position());
+}
+
+void TBaseCacheTable::GetVChkDesc(std::uint16_t sequenceNumber, void* descriptor) {
+  base_.GetVChkDesc(sequenceNumber, descriptor);
+}
+
+void TBaseCacheTable::AcqTableLock(DBILockType lock) { base_.AcqTableLock(lock); }
+void TBaseCacheTable::RelTableLock(bool all, DBILockType lock) { base_.RelTableLock(all, lock); }
+void TBaseCacheTable::GetPhysicalPosition(std::uint32_t& position) { base_.GetPhysicalPosition(position); }
+
+void TBaseCacheTable::SetToPhysicalPosition(std::uint32_t position) {
+  base_.SetToPhysicalPosition(position);
+  SetPosition(base_.Position());
+}
+
+void TBaseCacheTable::ForceReread() { base_.ForceReread(); }
+
+void TBaseCacheTable::ResolveIndexName(std::string_view specification, std::uint16_t& indexNumber,
+                                       std::string& name) {
+  base_.ResolveIndexName(specification, indexNumber, name);
+}
+
+void TBaseCacheTable::SeekKey(std::uint16_t searchCode, bool directKey, std::uint16_t fieldCount,
+                              std::uint16_t keyLength, const std::uint8_t* key, std::uint8_t* recordBuffer) {
+  base_.SeekKey(searchCode, directKey, fieldCount, keyLength, key, recordBuffer);
+  SetPosition(base_.Position());
+}
+
+TFilterListItem* TBaseCacheTable::RecalcFilterState() { return base_.RecalcFilterState(); }
+
+void TBaseCacheTable::AddFilter(std::uint32_t clientData, std::uint16_t priority, bool canAbort,
+                                const void* expression, TFilterCallback callback, TFilterListItem*& filter) {
+  base_.AddFilter(clientData, priority, canAbort, expression, callback, filter);
+}
+
+void TBaseCacheTable::DropFilter(TFilterListItem* filter) { base_.DropFilter(filter); }
+void TBaseCacheTable::ActivateFilter(TFilterListItem* filter) { base_.ActivateFilter(filter); }
+void TBaseCacheTable::DeactivateFilter(TFilterListItem* filter) { base_.DeactivateFilter(filter); }
+
+void TBaseCacheTable::AddIndex(const IDXDesc& descriptor, std::string_view keyIndexName) {
+  base_.AddIndex(descriptor, keyIndexName);
+}
+
+void TBaseCacheTable::DeleteIndex(std::string_view indexName, std::string_view tagName, std::uint16_t indexId) {
+  base_.DeleteIndex(indexName, tagName, indexId);
 }
 
 }  // namespace korel

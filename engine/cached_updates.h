@@ -115,8 +115,35 @@ public:
   void PutBlob(std::uint8_t* recordBuffer, std::uint16_t fieldNumber, std::uint32_t offset, std::uint32_t length,
                const std::uint8_t* source) override;
   void FreeBlob(std::uint8_t* recordBuffer, std::uint16_t fieldNumber) override;
+  void TruncateBlob(std::uint8_t* recordBuffer, std::uint16_t fieldNumber, std::uint32_t length) override;
+  void CloneCursor(bool readOnly, bool unidirectional, TBaseTable*& newCursor) override;
+  void DescribeField(std::uint16_t fieldNumber, const void* driverFieldInfo, FLDDesc& descriptor,
+                     std::uint16_t& localType, std::uint16_t& localSize) override;
+  void GetRecordForKey(bool directKey, std::uint16_t fieldCount, std::uint16_t keyLength, const std::uint8_t* key,
+                       std::uint8_t* recordBuffer) override;
+  void GetVChkDesc(std::uint16_t sequenceNumber, void* descriptor) override;
+  void AcqTableLock(DBILockType lock) override;
+  void RelTableLock(bool all, DBILockType lock) override;
+  void GetPhysicalPosition(std::uint32_t& position) override;
+  void SetToPhysicalPosition(std::uint32_t position) override;
+  void ForceReread() override;
+  void ResolveIndexName(std::string_view specification, std::uint16_t& indexNumber, std::string& name) override;
+  void SeekKey(std::uint16_t searchCode, bool directKey, std::uint16_t fieldCount, std::uint16_t keyLength,
+               const std::uint8_t* key, std::uint8_t* recordBuffer) override;
+  // The filters are the base cursor's: its moves are the ones that test them.
+  TFilterListItem* RecalcFilterState() override;
+  void AddFilter(std::uint32_t clientData, std::uint16_t priority, bool canAbort, const void* expression,
+                 TFilterCallback callback, TFilterListItem*& filter) override;
+  void DropFilter(TFilterListItem* filter) override;
+  void ActivateFilter(TFilterListItem* filter) override;
+  void DeactivateFilter(TFilterListItem* filter) override;
+  void AddIndex(const IDXDesc& descriptor, std::string_view keyIndexName) override;
+  void DeleteIndex(std::string_view indexName, std::string_view tagName, std::uint16_t indexId) override;
 
 private:
+  // Repeats the base cursor's move until its record is visible.
+  void MoveToVisible(void (TBaseTable::*move)(DBILockType, std::uint8_t*, RECProps*), DBILockType lock,
+                     std::uint8_t* recordBuffer, RECProps* properties);
   // Whether the base cursor's current record is shown; a shown cached record
   // replaces the buffer's content (unless the old record is asked for) and
   // gives its record properties.

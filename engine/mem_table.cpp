@@ -212,9 +212,7 @@ void TMemTable::SetToBookmark(const std::uint8_t* bookmark) {
     TMemTableRecord* record = RecordAt(position);
     // Records inserted into a change cache carry no bookmark of the base cursor.
     if (baseCursor_ && record->Status() == recstINSERTED) continue;
-    std::int32_t compared = 1;
-    CompareBookmarks(record->Bookmark().data(), bookmark, compared);
-    if (compared == 0) {
+    if (SameBookmark(record->Bookmark().data(), bookmark)) {
       current_ = position;
       crack_ = false;
       SetPosition(TPosition::OnRecord);
@@ -239,6 +237,16 @@ void TMemTable::CompareBookmarks(const std::uint8_t* bookmark1, const std::uint8
   const std::int32_t a = FirstWord(bookmark1, bookmarkSize_);
   const std::int32_t b = FirstWord(bookmark2, bookmarkSize_);
   result = a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool TMemTable::SameBookmark(const std::uint8_t* recordBookmark, const std::uint8_t* bookmark) {
+  std::int32_t compared = 1;
+  try {
+    CompareBookmarks(recordBookmark, bookmark, compared);
+  } catch (const EKorelEngineError&) {
+    return false;  // a bookmark the comparison refuses counts as greater
+  }
+  return compared == 0;
 }
 
 void TMemTable::GetSeqNo(std::uint32_t& sequenceNumber) {
@@ -337,9 +345,7 @@ TMemTableRecord* TMemTable::FindCached(const std::uint8_t* bookmark) {
   for (int position = 1; position <= Count(); ++position) {
     TMemTableRecord* record = RecordAt(position);
     if (record->Status() == recstINSERTED) continue;
-    std::int32_t compared = 1;
-    CompareBookmarks(record->Bookmark().data(), bookmark, compared);
-    if (compared == 0) return record;
+    if (SameBookmark(record->Bookmark().data(), bookmark)) return record;
   }
   return nullptr;
 }

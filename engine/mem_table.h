@@ -115,6 +115,9 @@ public:
 private:
   std::unique_ptr<TMemTableRecord> NewRecord(const std::uint8_t* recordBuffer, std::uint16_t status);
   void Read(int position);
+  // Whether a record's bookmark equals the bookmark; one that cannot be
+  // compared does not.
+  bool SameBookmark(const std::uint8_t* recordBookmark, const std::uint8_t* bookmark);
   std::uint32_t NextBookmarkNumber() noexcept;
 
   TKorelCollection records_;

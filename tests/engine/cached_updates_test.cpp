@@ -3,24 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cached_updates.h"
 #include "engine/korel_errors.h"
 #include "engine/mem_table.h"
+#include "tests/engine/base_table_memory_driver.h"
 
 namespace korel {
 namespace {
 
-template <class F>
-std::uint16_t CodeOf(F&& operation) {
-  try {
-    operation();
-  } catch (const EKorelEngineError& e) {
-    return e.Code();
-  }
-  return 0;
-}
+using testing::RaisedCode;
 
 // Base cursor: one INT32 field, records 1, 2, 3; the cached-updates cursor over it.
 class CachedUpdatesTest : public ::testing::Test {
@@ -86,9 +82,9 @@ TEST_F(CachedUpdatesTest, BeginGivesACursorOwnedBesideTheBase) {
   EXPECT_TRUE(cursors.Contains(cache));
   EXPECT_EQ(cache->DisplayOptions(), kDefaultDisplayOptions);
   TBaseTable* again = nullptr;
-  EXPECT_EQ(CodeOf([&] { cache->BeginDelayedUpdates(again); }), DBIERR_NOTSUPPORTED);
-  EXPECT_EQ(CodeOf([&] { cache->SwitchToIndex("x", "", 0, false); }), DBIERR_NOSUCHINDEX);
-  EXPECT_EQ(CodeOf([&] { cache->ApplyDelayedUpdates(7); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { cache->BeginDelayedUpdates(again); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(RaisedCode([&] { cache->SwitchToIndex("x", "", 0, false); }), DBIERR_NOSUCHINDEX);
+  EXPECT_EQ(RaisedCode([&] { cache->ApplyDelayedUpdates(7); }), DBIERR_INVALIDPARAM);
 }
 
 TEST(CachedUpdatesOwnership, ACursorOfNoCollectionCannotBegin) {
@@ -97,7 +93,7 @@ TEST(CachedUpdatesOwnership, ACursorOfNoCollectionCannotBegin) {
   auto table = std::unique_ptr<TMemTable>(
       TBaseTable::Create<TMemTable>(nullptr, nullptr, "T", std::span<const FLDDesc>(&code, 1)));
   TBaseTable* handle = nullptr;
-  EXPECT_EQ(CodeOf([&] { table->BeginDelayedUpdates(handle); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { table->BeginDelayedUpdates(handle); }), DBIERR_INVALIDPARAM);
   EXPECT_EQ(handle, nullptr);
 }
 
@@ -158,7 +154,7 @@ TEST_F(CachedUpdatesTest, DisplayOptionsChooseWhatIsShown) {
   GoTo(20);
   cache->SetProp(kCachePropDisplayOptions, kShowUnmodified);
   std::vector<std::uint8_t> r(4);
-  EXPECT_EQ(CodeOf([&] { cache->GetRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_NOCURRREC);
+  EXPECT_EQ(RaisedCode([&] { cache->GetRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_NOCURRREC);
 }
 
 TEST_F(CachedUpdatesTest, PrepareWritesEveryChangeAndCommitEmptiesTheCache) {
@@ -235,6 +231,101 @@ TEST_F(CachedUpdatesTest, EndGivesBackTheBaseAndDropsPendingChanges) {
   EXPECT_EQ(handle, base);
   EXPECT_EQ(cursors.Count(), 1);
   EXPECT_EQ(Walk(*base), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST_F(CachedUpdatesTest, BackwardMovesAndFirstAndLastSkipHiddenRecords) {
+  GoTo(1);
+  cache->DeleteRecord(nullptr);
+  GoTo(3);
+  ModifyCurrentTo(30);
+  std::vector<std::int32_t> backwards;
+  std::vector<std::uint8_t> r(4);
+  cache->SetToEnd();
+  try {
+    for (;;) {
+      cache->GetPriorRecord(dbiNOLOCK, r.data(), nullptr);
+      backwards.push_back(CodeIn(r));
+    }
+  } catch (const EKorelBOFError&) {
+  }
+  EXPECT_EQ(backwards, (std::vector<std::int32_t>{30, 2}));
+  cache->SetRecordBuffer(r.data());
+  cache->GetFirst();
+  EXPECT_EQ(CodeIn(r), 2);
+  GoTo(2);
+  cache->DeleteRecord(nullptr);
+  cache->GetLast();
+  EXPECT_EQ(CodeIn(r), 30);
+  EXPECT_EQ(RaisedCode([&] { cache->GetFirst(); }), 0);
+  EXPECT_EQ(CodeIn(r), 30);
+}
+
+TEST_F(CachedUpdatesTest, ShowOldRecordKeepsTheBaseContentWithTheCachedProperties) {
+  GoTo(2);
+  ModifyCurrentTo(20);
+  cache->SetProp(kCachePropShowOldRecord, 1);
+  std::uint8_t show = 0;
+  std::uint16_t length = 0;
+  cache->GetProp(kCachePropShowOldRecord, &show, 1, length);
+  EXPECT_EQ(show, 1);
+  std::vector<std::uint8_t> r(4);
+  RECProps props{};
+  GoTo(2);
+  cache->GetRecord(dbiNOLOCK, r.data(), &props);
+  EXPECT_EQ(CodeIn(r), 2);
+  EXPECT_EQ(+props.status, recstMODIFIED);
+}
+
+// A base cursor that notes which of its operations were called.
+class TRecordingBase : public TMemTable {
+public:
+  using TMemTable::TMemTable;
+  std::vector<std::string> called;
+  void AcqTableLock(DBILockType) override { called.push_back("AcqTableLock"); }
+  void RelTableLock(bool, DBILockType) override { called.push_back("RelTableLock"); }
+  void AddFilter(std::uint32_t, std::uint16_t, bool, const void*, TFilterCallback, TFilterListItem*& filter) override {
+    filter = nullptr;
+    called.push_back("AddFilter");
+  }
+  void ActivateFilter(TFilterListItem*) override { called.push_back("ActivateFilter"); }
+  void SeekKey(std::uint16_t, bool, std::uint16_t, std::uint16_t, const std::uint8_t*, std::uint8_t*) override {
+    called.push_back("SeekKey");
+  }
+  void AddIndex(const IDXDesc&, std::string_view) override { called.push_back("AddIndex"); }
+  void DeleteIndex(std::string_view, std::string_view, std::uint16_t) override { called.push_back("DeleteIndex"); }
+  void GetPhysicalPosition(std::uint32_t& position) override {
+    position = 0;
+    called.push_back("GetPhysicalPosition");
+  }
+};
+
+TEST(CachedUpdatesForwarding, OperationsWithoutACachedFormGoToTheBase) {
+  TKorelCollection cursors;
+  FLDDesc code{};
+  code.fieldType = fldINT32;
+  auto* base = TBaseTable::Create<TRecordingBase>(nullptr, &cursors, "T", std::span<const FLDDesc>(&code, 1));
+  TBaseTable* handle = nullptr;
+  base->BeginDelayedUpdates(handle);
+  ASSERT_NE(handle, nullptr);
+  TBaseTable& cache = *handle;
+  TFilterListItem* filter = nullptr;
+  std::uint32_t position = 0;
+  const IDXDesc descriptor{};
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"AcqTableLock", [&] { cache.AcqTableLock(dbiWRITELOCK); }},
+      {"RelTableLock", [&] { cache.RelTableLock(true, dbiWRITELOCK); }},
+      {"AddFilter", [&] { cache.AddFilter(0, 0, false, nullptr, nullptr, filter); }},
+      {"ActivateFilter", [&] { cache.ActivateFilter(nullptr); }},
+      {"SeekKey", [&] { cache.SeekKey(0, false, 0, 0, nullptr, nullptr); }},
+      {"AddIndex", [&] { cache.AddIndex(descriptor, ""); }},
+      {"DeleteIndex", [&] { cache.DeleteIndex("x", "", 0); }},
+      {"GetPhysicalPosition", [&] { cache.GetPhysicalPosition(position); }},
+  };
+  for (const auto& [name, run] : cases) {
+    base->called.clear();
+    EXPECT_EQ(RaisedCode(run), 0) << name;
+    EXPECT_EQ(base->called, std::vector<std::string>{name}) << name;
+  }
 }
 
 TEST_F(CachedUpdatesTest, OtherOperationsReachTheBase) {

@@ -3,47 +3,127 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/base_database.h"
 #include "engine/base_session.h"
 #include "engine/korel_errors.h"
 #include "engine/mem_table.h"
+#include "tests/engine/base_table_memory_driver.h"
 
 namespace korel {
 namespace {
 
-template <class F>
-std::uint16_t CodeOf(F&& operation) {
-  try {
-    operation();
-  } catch (const EKorelEngineError& e) {
-    return e.Code();
+using testing::RaisedCode;
+
+// A memory table that reports indexes and records the index changes asked of it.
+class TIndexedTable : public TMemTable {
+public:
+  using TMemTable::TMemTable;
+  std::vector<std::string> indexNames;  // reported by GetIndexDescs
+  std::vector<std::string> changes;     // "+name:keyName" added, "-name/tag/id" dropped
+
+  void GetCursorProps(CURProps& properties) override {
+    TMemTable::GetCursorProps(properties);
+    properties.indexCount = static_cast<std::uint16_t>(indexNames.size());
   }
-  return 0;
-}
+  void GetIndexDescs(std::span<IDXDesc> descriptors) override {
+    for (std::size_t i = 0; i < descriptors.size() && i < indexNames.size(); ++i) {
+      CopyText(descriptors[i].indexName, indexNames[i]);
+      descriptors[i].indexId = static_cast<std::uint16_t>(i + 1);
+    }
+  }
+  void AddIndex(const IDXDesc& descriptor, std::string_view keyIndexName) override {
+    changes.push_back("+" + TextOf(descriptor.indexName) + ":" + std::string(keyIndexName));
+  }
+  void DeleteIndex(std::string_view indexName, std::string_view tagName, std::uint16_t indexId) override {
+    changes.push_back("-" + std::string(indexName) + "/" + std::string(tagName) + "/" + std::to_string(indexId));
+  }
+};
+
+// How the database last opened a table for itself.
+struct OpenedFor {
+  std::string table;
+  std::uint16_t indexId = 0;
+  std::uint32_t openMode = 99;
+  std::uint32_t shareMode = 99;
+  bool unidirectional = false;
+  std::vector<std::string> changes;  // index changes made on that cursor before it was freed
+  bool freed = false;
+};
+
+// A table opened by the database: its changes are kept when it is freed.
+class TTemporaryTable : public TIndexedTable {
+public:
+  TTemporaryTable(TBapiListItem* owner, TKorelCollection* collection, std::string_view name,
+                  std::span<const FLDDesc> fields, OpenedFor& opened)
+      : TIndexedTable(owner, collection, name, fields), opened_(opened) {}
+  ~TTemporaryTable() override {
+    opened_.changes = changes;
+    opened_.freed = true;
+  }
+
+private:
+  OpenedFor& opened_;
+};
 
 // A database whose tables are memory tables named by their file.
 class TTestDatabase : public TBaseDatabase {
 public:
   using TBaseDatabase::TBaseDatabase;
+  // Its temporary tables write into it when they go.
+  ~TTestDatabase() override { Cursors().FreeAll(); }
   int tablesOpened = 0;
-  void OpenTable(std::string_view tableName, std::string_view, std::string_view, std::string_view, std::uint16_t,
-                 std::uint32_t, std::uint32_t, std::uint32_t, bool, const void*, TBaseTable*& cursor) override {
+  OpenedFor opened;
+  std::vector<std::string> indexesOfOpenedTables;  // what tables opened from now on report
+
+  void OpenTable(std::string_view tableName, std::string_view, std::string_view, std::string_view,
+                 std::uint16_t indexId, std::uint32_t openMode, std::uint32_t shareMode, std::uint32_t,
+                 bool unidirectional, const void*, TBaseTable*& cursor) override {
     ++tablesOpened;
-    cursor = NewTable(tableName, std::string(tableName) + ".dat");
+    opened = OpenedFor{std::string(tableName), indexId, openMode, shareMode, unidirectional, {}, false};
+    auto* table = TBaseTable::Create<TTemporaryTable>(this, &Cursors(), tableName, Fields(), opened);
+    table->indexNames = indexesOfOpenedTables;
+    table->SetFileName(std::string(tableName) + ".dat");
+    table->OpenCursor();
+    cursor = table;
   }
-  TMemTable* NewTable(std::string_view name, std::string_view fileName) {
-    FLDDesc field{};
-    std::strcpy(field.name, "Code");
-    field.fieldType = fldINT32;
-    auto* table = TBaseTable::Create<TMemTable>(this, &Cursors(), name, std::span<const FLDDesc>(&field, 1));
+  TIndexedTable* NewTable(std::string_view name, std::string_view fileName) {
+    auto* table = TBaseTable::Create<TIndexedTable>(this, &Cursors(), name, Fields());
     table->SetFileName(fileName);
     std::int32_t code = 7;
     table->AppendRecord(reinterpret_cast<std::uint8_t*>(&code));
     return table;
   }
+  void StartTransaction(std::uint32_t isolationLevel) { SetTransaction(xsACTIVE, isolationLevel); }
+
+private:
+  static std::span<const FLDDesc> Fields() {
+    static const FLDDesc field = [] {
+      FLDDesc f{};
+      std::strcpy(f.name, "Code");
+      f.fieldType = fldINT32;
+      return f;
+    }();
+    return {&field, 1};
+  }
 };
+
+// Index names of an index list, read to its end.
+std::vector<std::string> IndexNamesOf(TBaseTable& list) {
+  std::vector<std::string> names;
+  IDXDesc row{};
+  try {
+    for (;;) {
+      list.GetNextRecord(dbiNOLOCK, reinterpret_cast<std::uint8_t*>(&row), nullptr);
+      names.push_back(TextOf(row.indexName));
+    }
+  } catch (const EKorelEOFError&) {
+  }
+  return names;
+}
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -58,7 +138,7 @@ protected:
 };
 
 TEST_F(DatabaseTest, CursorsAreFoundByTableOrFileName) {
-  TMemTable* orders = database->NewTable("Orders", "/data/orders.dat");
+  TIndexedTable* orders = database->NewTable("Orders", "/data/orders.dat");
   database->NewTable("Lines", "");  // no file name: never found
   TBaseTable* found = nullptr;
   database->FindCursor("ORDERS", found);
@@ -67,13 +147,13 @@ TEST_F(DatabaseTest, CursorsAreFoundByTableOrFileName) {
   EXPECT_EQ(found, orders);
   database->FindCursorByName("orders;extra", found);
   EXPECT_EQ(found, orders);
-  EXPECT_EQ(CodeOf([&] { database->FindCursor("Lines", found); }), DBIERR_NOSUCHTABLE);
-  EXPECT_EQ(CodeOf([&] { database->FindCursor("", found); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { database->FindCursor("Lines", found); }), DBIERR_NOSUCHTABLE);
+  EXPECT_EQ(RaisedCode([&] { database->FindCursor("", found); }), DBIERR_INVALIDPARAM);
   std::uint32_t count = 0;
   database->NewTable("orders", "x.dat");
   database->CountOpenCursors("Orders", count);
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(CodeOf([&] { database->CountOpenCursors("None", count); }), DBIERR_NOSUCHTABLE);
+  EXPECT_EQ(RaisedCode([&] { database->CountOpenCursors("None", count); }), DBIERR_NOSUCHTABLE);
 }
 
 TEST_F(DatabaseTest, MemoryTablesAreOwnedByTheDatabase) {
@@ -83,36 +163,109 @@ TEST_F(DatabaseTest, MemoryTablesAreOwnedByTheDatabase) {
   database->CreateMemTable("Temp", 1, table, &field);
   ASSERT_NE(table, nullptr);
   EXPECT_TRUE(database->Cursors().Contains(table));
-  EXPECT_EQ(CodeOf([&] { database->CreateMemTable("Temp", 0, table, &field); }), DBIERR_INVALIDPARAM);
-  EXPECT_EQ(CodeOf([&] { database->CreateMemTable("Temp", 1, table, nullptr); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { database->CreateMemTable("Temp", 0, table, &field); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { database->CreateMemTable("Temp", 1, table, nullptr); }), DBIERR_INVALIDPARAM);
   // A layout too large for a record cannot be created.
   std::vector<FLDDesc> wide(3);
   for (FLDDesc& f : wide) {
     f.fieldType = fldBYTES;
     f.length = 30000;
   }
-  EXPECT_EQ(CodeOf([&] { database->CreateMemTable("Wide", 3, table, wide.data()); }), DBIERR_INVALIDTABLECREATE);
+  EXPECT_EQ(RaisedCode([&] { database->CreateMemTable("Wide", 3, table, wide.data()); }), DBIERR_INVALIDTABLECREATE);
 }
 
 TEST_F(DatabaseTest, EmptyingByNameUsesATemporaryCursor) {
-  TMemTable* open = database->NewTable("Open", "open.dat");
+  TIndexedTable* open = database->NewTable("Open", "open.dat");
   database->EmptyTable(open, "", "");
   std::uint32_t count = 1;
   open->GetRecordCount(count);
   EXPECT_EQ(count, 0u);
+  EXPECT_EQ(database->tablesOpened, 0);
   const int before = database->Cursors().Count();
   database->EmptyTable(nullptr, "Other", "");
   EXPECT_EQ(database->tablesOpened, 1);
+  EXPECT_EQ(database->opened.table, "Other");
+  EXPECT_EQ(database->opened.openMode, dbiREADWRITE);
+  EXPECT_EQ(database->opened.shareMode, dbiOPENEXCL);
+  EXPECT_TRUE(database->opened.unidirectional);
+  EXPECT_TRUE(database->opened.freed);
   EXPECT_EQ(database->Cursors().Count(), before);
 }
 
 TEST_F(DatabaseTest, IndexListsNeedIndexes) {
   TBaseTable* list = nullptr;
   database->NewTable("Open", "open.dat");
-  EXPECT_EQ(CodeOf([&] { database->OpenIndexList("Open", "", list); }), DBIERR_NOTINDEXED);
+  EXPECT_EQ(RaisedCode([&] { database->OpenIndexList("Open", "", list); }), DBIERR_NOTINDEXED);
   const int before = database->Cursors().Count();
-  EXPECT_EQ(CodeOf([&] { database->OpenIndexList("Closed", "", list); }), DBIERR_NOTINDEXED);
+  EXPECT_EQ(RaisedCode([&] { database->OpenIndexList("Closed", "", list); }), DBIERR_NOTINDEXED);
+  EXPECT_TRUE(database->opened.freed);
   EXPECT_EQ(database->Cursors().Count(), before);  // the temporary cursor is gone
+}
+
+TEST_F(DatabaseTest, IndexListsComeFromTheOpenCursorOrATemporaryOne) {
+  TIndexedTable* open = database->NewTable("Open", "open.dat");
+  open->indexNames = {"ByCode", "ByName"};
+  TBaseTable* list = nullptr;
+  database->OpenIndexList("open;x", "", list);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(database->tablesOpened, 0);
+  EXPECT_TRUE(database->Cursors().Contains(list));
+  EXPECT_EQ(IndexNamesOf(*list), (std::vector<std::string>{"ByCode", "ByName"}));
+
+  // A closed cursor of that name does not count: the table is opened for the list.
+  open->CloseCursor();
+  database->indexesOfOpenedTables = {"Primary"};
+  const int before = database->Cursors().Count();
+  database->OpenIndexList("Open", "", list);
+  EXPECT_EQ(database->tablesOpened, 1);
+  EXPECT_EQ(database->opened.openMode, dbiREADWRITE);
+  EXPECT_EQ(database->opened.shareMode, dbiOPENEXCL);
+  EXPECT_TRUE(database->opened.freed);
+  EXPECT_EQ(database->Cursors().Count(), before + 1);  // the list only
+  EXPECT_EQ(IndexNamesOf(*list), (std::vector<std::string>{"Primary"}));
+}
+
+TEST_F(DatabaseTest, IndexesAreAddedAndDroppedOnTheCursorOrATemporaryOne) {
+  IDXDesc descriptor{};
+  CopyText(descriptor.indexName, "ByName");
+  descriptor.indexId = 3;
+  TIndexedTable* open = database->NewTable("Open", "open.dat");
+  database->AddIndex(open, "", "", descriptor, "key");
+  database->DeleteIndex(open, "", "", "Old", "tag", 2);
+  EXPECT_EQ(open->changes, (std::vector<std::string>{"+ByName:key", "-Old/tag/2"}));
+  EXPECT_EQ(database->tablesOpened, 0);
+
+  const int before = database->Cursors().Count();
+  struct Case {
+    const char* operation;
+    std::function<void()> run;
+    std::uint16_t indexId;
+    std::string change;
+  };
+  const Case cases[] = {
+      {"AddIndex", [&] { database->AddIndex(nullptr, "Other", "", descriptor, "k"); }, 3, "+ByName:k"},
+      {"DeleteIndex", [&] { database->DeleteIndex(nullptr, "Other", "", "Old", "", 4); }, 4, "-Old//4"},
+  };
+  for (const Case& c : cases) {
+    c.run();
+    EXPECT_EQ(database->opened.table, "Other") << c.operation;
+    EXPECT_EQ(database->opened.indexId, c.indexId) << c.operation;
+    EXPECT_EQ(database->opened.openMode, dbiREADWRITE) << c.operation;
+    EXPECT_EQ(database->opened.shareMode, dbiOPENSHARED) << c.operation;
+    EXPECT_TRUE(database->opened.freed) << c.operation;
+    EXPECT_EQ(database->opened.changes, std::vector<std::string>{c.change}) << c.operation;
+    EXPECT_EQ(database->Cursors().Count(), before) << c.operation;
+  }
+}
+
+TEST_F(DatabaseTest, ACursorWithoutIndexOperationsRefusesThem) {
+  FLDDesc field{};
+  field.fieldType = fldINT32;
+  TBaseTable* plain = nullptr;
+  database->CreateMemTable("Plain", 1, plain, &field);
+  IDXDesc descriptor{};
+  EXPECT_EQ(RaisedCode([&] { database->AddIndex(plain, "", "", descriptor, ""); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(RaisedCode([&] { database->DeleteIndex(plain, "", "", "x", "", 0); }), DBIERR_NOTSUPPORTED);
 }
 
 TEST_F(DatabaseTest, DescriptionParametersAndProperties) {
@@ -135,7 +288,7 @@ TEST_F(DatabaseTest, DescriptionParametersAndProperties) {
   database->GetProp(0x50002, type, sizeof type, length);
   EXPECT_STREQ(type, "STAN");
   EXPECT_EQ(length, 9);
-  EXPECT_EQ(CodeOf([&] { database->GetProp(0x50009, type, sizeof type, length); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(RaisedCode([&] { database->GetProp(0x50009, type, sizeof type, length); }), DBIERR_NOTSUPPORTED);
 }
 
 TEST_F(DatabaseTest, TransactionsListsAndStatementsAreTheDriversAffair) {
@@ -144,22 +297,33 @@ TEST_F(DatabaseTest, TransactionsListsAndStatementsAreTheDriversAffair) {
   void* statement = nullptr;
   bool exists = true;
   const std::pair<const char*, std::uint16_t> cases[] = {
-      {"BeginTran", CodeOf([&] { database->BeginTran(0, transaction); })},
-      {"EndTran", CodeOf([&] { database->EndTran(nullptr, 0); })},
-      {"OpenTableList", CodeOf([&] { database->OpenTableList(false, true, "", cursor); })},
-      {"OpenFieldList", CodeOf([&] { database->OpenFieldList("T", "", false, cursor); })},
-      {"OpenVchkList", CodeOf([&] { database->OpenVchkList("T", "", cursor); })},
-      {"TableExists", CodeOf([&] { database->TableExists("T", exists); })},
-      {"QAlloc", CodeOf([&] { database->QAlloc(2, statement); })},
-      {"QPrepare", CodeOf([&] { database->QPrepare(nullptr, "select"); })},
-      {"QExecDirect", CodeOf([&] { database->QExecDirect(2, "select", cursor); })},
+      {"BeginTran", RaisedCode([&] { database->BeginTran(0, transaction); })},
+      {"EndTran", RaisedCode([&] { database->EndTran(nullptr, 0); })},
+      {"OpenTableList", RaisedCode([&] { database->OpenTableList(false, true, "", cursor); })},
+      {"OpenFieldList", RaisedCode([&] { database->OpenFieldList("T", "", false, cursor); })},
+      {"OpenVchkList", RaisedCode([&] { database->OpenVchkList("T", "", cursor); })},
+      {"TableExists", RaisedCode([&] { database->TableExists("T", exists); })},
+      {"QAlloc", RaisedCode([&] { database->QAlloc(2, statement); })},
+      {"QPrepare", RaisedCode([&] { database->QPrepare(nullptr, "select"); })},
+      {"QExecDirect", RaisedCode([&] { database->QExecDirect(2, "select", cursor); })},
   };
   for (const auto& [operation, code] : cases) EXPECT_EQ(code, DBIERR_NOTSUPPORTED) << operation;
   EXPECT_FALSE(exists);
+  EXPECT_EQ(cursor, nullptr);
+}
+
+TEST_F(DatabaseTest, TransactionInformationReportsTheDriversState) {
   XInfo info;
   std::memset(&info, 0xFF, sizeof info);
   database->GetTranInfo(nullptr, info);
   EXPECT_EQ(+info.state, 0u);
+  EXPECT_EQ(+info.isolationLevel, 0u);
+  EXPECT_EQ(+info.nesting, 0);
+  database->StartTransaction(0x1000);
+  std::memset(&info, 0xFF, sizeof info);
+  database->GetTranInfo(nullptr, info);
+  EXPECT_EQ(+info.state, xsACTIVE);
+  EXPECT_EQ(+info.isolationLevel, 0x1000u);
   EXPECT_EQ(+info.nesting, 0);
 }
 
@@ -188,6 +352,7 @@ TEST_F(DatabaseTest, ClosingTheSessionClosesDatabasesAndCursors) {
   auto* db = TBaseDatabase::Create<TTestDatabase>({}, 0, 0, *owned, "", nullptr, &owned->Databases());
   TBaseTable::Create<TTrackedTable>(db, &db->Cursors(), destroyed);
   EXPECT_EQ(owned->Databases().Count(), 1);
+  EXPECT_EQ(db->Owner(), owned.get());
   owned.reset();
   EXPECT_EQ(destroyed, 1);
 }

@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/korel_errors.h"
 #include "engine/mem_table.h"
+#include "tests/engine/base_table_memory_driver.h"
 
 namespace korel {
 namespace {
 
-template <class F>
-std::uint16_t CodeOf(F&& operation) {
-  try {
-    operation();
-  } catch (const EKorelEngineError& e) {
-    return e.Code();
-  }
-  return 0;
-}
+using testing::RaisedCode;
 
 FLDDesc Field(const char* name, std::uint16_t type, std::int16_t units1 = 0, std::uint16_t length = 0,
               std::int16_t units2 = 0) {
@@ -110,12 +104,12 @@ TEST(MemTableLayout, DefaultLengthByType) {
 TEST_F(MemTableTest, EmptyTableRaisesTheBoundaryErrors) {
   std::vector<std::uint8_t> r(table->GetRecordBufferSize());
   table->SetRecordBuffer(r.data());
-  EXPECT_EQ(CodeOf([&] { table->PhysFirst(); }), DBIERR_EOF);
-  EXPECT_EQ(CodeOf([&] { table->PhysLast(); }), DBIERR_BOF);
-  EXPECT_EQ(CodeOf([&] { table->GetNextRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_EOF);
-  EXPECT_EQ(CodeOf([&] { table->GetRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { table->PhysFirst(); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { table->PhysLast(); }), DBIERR_BOF);
+  EXPECT_EQ(RaisedCode([&] { table->GetNextRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { table->GetRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_EOF);
   std::uint8_t bookmark[4];
-  EXPECT_EQ(CodeOf([&] { table->GetBookmark(bookmark); }), DBIERR_NOCURRREC);
+  EXPECT_EQ(RaisedCode([&] { table->GetBookmark(bookmark); }), DBIERR_NOCURRREC);
   std::uint32_t count = 99;
   table->GetRecordCount(count);
   EXPECT_EQ(count, 0u);
@@ -187,8 +181,8 @@ TEST_F(MemTableTest, DeleteLeavesACrackBetweenTheNeighbours) {
   table->DeleteRecord(nullptr);
   EXPECT_EQ(table->Position(), TPosition::Crack);
   std::uint8_t bookmark[4];
-  EXPECT_EQ(CodeOf([&] { table->GetBookmark(bookmark); }), DBIERR_NOCURRREC);
-  EXPECT_EQ(CodeOf([&] { table->ModifyRecord(r.data(), true); }), DBIERR_NOCURRREC);
+  EXPECT_EQ(RaisedCode([&] { table->GetBookmark(bookmark); }), DBIERR_NOCURRREC);
+  EXPECT_EQ(RaisedCode([&] { table->ModifyRecord(r.data(), true); }), DBIERR_NOCURRREC);
   table->GetNextRecord(dbiNOLOCK, r.data(), nullptr);
   EXPECT_EQ(Code(r), 3);
   table->DeleteRecord(nullptr);
@@ -211,7 +205,7 @@ TEST_F(MemTableTest, BookmarksFindTheirRecordAndAreNeverReused) {
   std::int32_t compared = 0;
   table->CompareBookmarks(first, fourth, compared);
   EXPECT_LT(compared, 0);
-  EXPECT_EQ(CodeOf([&] { table->SetToBookmark(first); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { table->SetToBookmark(first); }), DBIERR_EOF);
   table->SetToBookmark(fourth);
   table->GetRecord(dbiNOLOCK, r.data(), nullptr);
   EXPECT_EQ(Code(r), 4);
@@ -221,7 +215,7 @@ TEST_F(MemTableTest, BookmarksFindTheirRecordAndAreNeverReused) {
   table->SetToSeqNo(1);
   table->GetRecord(dbiNOLOCK, r.data(), nullptr);
   EXPECT_EQ(Code(r), 2);
-  EXPECT_EQ(CodeOf([&] { table->SetToSeqNo(9); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { table->SetToSeqNo(9); }), DBIERR_EOF);
 }
 
 TEST_F(MemTableTest, EmptyingRemovesEveryRecord) {
@@ -244,20 +238,55 @@ TEST_F(MemTableTest, CursorPropertiesDescribeTheTable) {
   EXPECT_STREQ(descriptors[1].name, "Name");
 }
 
+TEST_F(MemTableTest, ReadingBeforeTheFirstMoveGivesTheFirstRecord) {
+  for (int code : {1, 2}) Append(code);
+  table->SetToBegin();
+  std::vector<std::uint8_t> r(table->GetRecordBufferSize());
+  RECProps props{};
+  table->GetRecord(dbiNOLOCK, r.data(), &props);
+  EXPECT_EQ(Code(r), 1);
+  EXPECT_EQ(+props.sequenceNumber, 1u);
+  table->SetToEnd();
+  EXPECT_EQ(RaisedCode([&] { table->GetRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_EOF);
+}
+
+// A base cursor whose bookmarks cannot be compared.
+class TRefusingBase : public TMemTable {
+public:
+  using TMemTable::TMemTable;
+  void CompareBookmarks(const std::uint8_t*, const std::uint8_t*, std::int32_t&) override {
+    RaiseEngineError(DBIERR_INVALIDBOOKMARK);
+  }
+};
+
+TEST(MemTableCache, ABookmarkThatCannotBeComparedMatchesNothing) {
+  const FLDDesc fields[] = {Field("Code", fldINT32)};
+  auto base = std::unique_ptr<TRefusingBase>(TBaseTable::Create<TRefusingBase>(nullptr, nullptr, "B", fields));
+  auto cache = std::unique_ptr<TMemTable>(
+      TBaseTable::Create<TMemTable>(nullptr, nullptr, "C", fields, 4, base.get()));
+  std::int32_t code = 5;
+  const std::uint8_t bookmark[4] = {1, 0, 0, 0};
+  cache->CacheModified(reinterpret_cast<std::uint8_t*>(&code), bookmark);
+  EXPECT_EQ(cache->FindCached(bookmark), nullptr);
+  EXPECT_EQ(RaisedCode([&] { cache->SetToBookmark(bookmark); }), DBIERR_EOF);
+  cache->CacheModified(reinterpret_cast<std::uint8_t*>(&code), bookmark);
+  EXPECT_EQ(cache->Count(), 2);
+}
+
 // A memory table has no index: keyed access and ranges have nothing to work on.
 TEST_F(MemTableTest, KeysAndRangesAreRefusedWithoutAnIndex) {
   Append(1);
   std::vector<std::uint8_t> r(table->GetRecordBufferSize());
-  EXPECT_EQ(CodeOf([&] { table->SwitchToIndex("Code", "", 0, false); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(RaisedCode([&] { table->SwitchToIndex("Code", "", 0, false); }), DBIERR_NOTSUPPORTED);
   auto key = Row(1);
-  EXPECT_EQ(CodeOf([&] { table->SetToKey(keySEARCHEQ, false, 0, 0, key.data()); }), DBIERR_NA);
+  EXPECT_EQ(RaisedCode([&] { table->SetToKey(keySEARCHEQ, false, 0, 0, key.data()); }), DBIERR_NA);
   // A limit given as a record has no key to take from it and is dropped...
   table->SetRange(false, 1, 0, key.data(), true, 0, 0, nullptr, true);
   EXPECT_EQ(Walk(), (std::vector<std::int32_t>{1}));
   // ...one given as a key cannot be sought.
   table->SetRange(true, 1, 0, key.data(), true, 0, 0, nullptr, true);
   table->SetToBegin();
-  EXPECT_EQ(CodeOf([&] { table->GetNextRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_NA);
+  EXPECT_EQ(RaisedCode([&] { table->GetNextRecord(dbiNOLOCK, r.data(), nullptr); }), DBIERR_NA);
   table->ResetRange();
   EXPECT_EQ(Walk(), (std::vector<std::int32_t>{1}));
 }

@@ -2,30 +2,23 @@
 // aliases), configuration lists, character translation and its information.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/base_session.h"
 #include "engine/korel_errors.h"
 #include "engine/mem_table.h"
+#include "tests/engine/base_table_memory_driver.h"
+#include "tests/engine/registry_file.h"
 
 namespace korel {
 namespace {
 
-template <class F>
-std::uint16_t CodeOf(F&& operation) {
-  try {
-    operation();
-  } catch (const EKorelEngineError& e) {
-    return e.Code();
-  }
-  return 0;
-}
+using testing::RaisedCode;
 
 // A session whose driver creates plain databases.
 class TTestSession : public TBaseSession {
@@ -43,28 +36,14 @@ public:
   }
 };
 
-// A registry store of the test's own, named by KOREL_REGISTRY.
+// A session over a registry store of the test's own.
 class SessionTest : public ::testing::Test {
 protected:
   SessionTest() {
-    file = std::filesystem::temp_directory_path() / ("korel-session-" + std::to_string(::getpid()) + ".reg");
-    const char* old = std::getenv("KOREL_REGISTRY");
-    if (old) saved = old;
-    hadSaved = old != nullptr;
-    ::setenv("KOREL_REGISTRY", file.c_str(), 1);
     session = TBaseSession::Create<TTestSession>(nullptr, "/net", "Test", &sessions);
     session->RegistryPath = "\\Software\\Korel\\Btrieve";
   }
-  ~SessionTest() override {
-    std::filesystem::remove(file);
-    if (hadSaved)
-      ::setenv("KOREL_REGISTRY", saved.c_str(), 1);
-    else
-      ::unsetenv("KOREL_REGISTRY");
-  }
-  void WriteRegistry(const std::string& body) {
-    std::ofstream(file) << "Windows Registry Editor Version 5.00\r\n\r\n" << body;
-  }
+  void WriteRegistry(const std::string& body) { registry.Write(body); }
   void WriteAliases() {
     WriteRegistry(
         "[HKEY_LOCAL_MACHINE\\Software\\Korel\\Btrieve\\Aliases\\Company]\r\n"
@@ -96,9 +75,7 @@ protected:
     return rows;
   }
 
-  std::filesystem::path file;
-  std::string saved;
-  bool hadSaved = false;
+  testing::RegistryFile registry;
   TKorelCollection sessions;
   TTestSession* session = nullptr;
 };
@@ -143,7 +120,7 @@ TEST_F(SessionTest, AliasesResolveFromTheRegistry) {
   session->GetDatabaseDesc("Bare", d, true);
   EXPECT_STREQ(d.physicalName, "");
   EXPECT_STREQ(d.databaseType, "");
-  EXPECT_EQ(CodeOf([&] { session->GetDatabaseDesc("Missing", d, false); }), DBIERR_UNKNOWNDB);
+  EXPECT_EQ(RaisedCode([&] { session->GetDatabaseDesc("Missing", d, false); }), DBIERR_UNKNOWNDB);
   EXPECT_EQ(session->ListCursors().Count(), 0);  // every list was freed
 }
 
@@ -167,11 +144,20 @@ TEST_F(SessionTest, ConfiguredNamesComeBeforeAliases) {
   EXPECT_EQ(names, (std::vector<std::string>{"Local|/data/local", "Bare|", "Company|C:\\DATA\\CO\\"}));
 }
 
+TEST_F(SessionTest, ARegistryPathWithoutLeadingBackslashStillReachesEveryAlias) {
+  WriteAliases();
+  session->RegistryPath = "Software\\Korel\\Btrieve";
+  DBDesc d;
+  session->GetDatabaseDesc("Company", d, false);
+  EXPECT_STREQ(d.physicalName, "C:\\DATA\\CO\\");
+  EXPECT_EQ(CfgRows("\\DATABASES\\Bare\\DB INFO"), (std::vector<std::string>{"USER NAME="}));
+}
+
 TEST_F(SessionTest, ADatabaseListWithNothingEndsAtOnce) {
   TBaseTable* list = nullptr;
   session->OpenDatabaseList(list);
   DBDesc d;
-  EXPECT_EQ(CodeOf([&] { list->GetNextRecord(dbiNOLOCK, reinterpret_cast<std::uint8_t*>(&d), nullptr); }),
+  EXPECT_EQ(RaisedCode([&] { list->GetNextRecord(dbiNOLOCK, reinterpret_cast<std::uint8_t*>(&d), nullptr); }),
             DBIERR_EOF);
   session->CloseList(list);
 }
@@ -188,7 +174,7 @@ TEST_F(SessionTest, AddAliasParsesQuotedValues) {
   EXPECT_EQ(got.Value(0), "C:\\A;B:C");
   EXPECT_EQ(got.Name(1), "USER NAME");
   EXPECT_EQ(got.Value(1), "x");
-  EXPECT_EQ(CodeOf([&] { session->GetCfgNode(nullptr, "\\databases\\Co\\DB INFO", values, descriptors, count); }),
+  EXPECT_EQ(RaisedCode([&] { session->GetCfgNode(nullptr, "\\databases\\Co\\DB INFO", values, descriptors, count); }),
             DBIERR_EOF);
   session->FindCfgNode(nullptr, "Co\\DB");
   // Adding again replaces the node's data.
@@ -199,8 +185,8 @@ TEST_F(SessionTest, AddAliasParsesQuotedValues) {
   session->DeleteAlias(nullptr, "Nobody");
   session->DeleteAlias(nullptr, "Co");
   EXPECT_EQ(session->ConfigurationNodes().Count(), 0);
-  EXPECT_EQ(CodeOf([&] { session->FindCfgNode(nullptr, "Co"); }), DBIERR_EOF);
-  EXPECT_EQ(CodeOf([&] { session->DeleteCfgNodes(nullptr, "Co"); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { session->FindCfgNode(nullptr, "Co"); }), DBIERR_EOF);
+  EXPECT_EQ(RaisedCode([&] { session->DeleteCfgNodes(nullptr, "Co"); }), DBIERR_EOF);
 }
 
 TEST_F(SessionTest, ConfigurationListForAFolderAndForAnAlias) {
@@ -216,10 +202,16 @@ TEST_F(SessionTest, ConfigurationListForAFolderAndForAnAlias) {
 }
 
 TEST_F(SessionTest, AMalformedRegistryIsAnEngineError) {
-  WriteRegistry("[NOT A ROOT\\Key]\r\n\"a\"=\"b\"\r\n");
-  DBDesc d;
-  EXPECT_NE(CodeOf([&] { session->GetDatabaseDesc("Company", d, false); }), 0);
-  EXPECT_EQ(session->ListCursors().Count(), 0);
+  const char* stores[] = {
+      "Windows Registry Editor Version 5.00\r\n\r\n[NOT A ROOT\\Key]\r\n\"a\"=\"b\"\r\n",
+      "not a registry export\r\n",
+  };
+  for (const char* store : stores) {
+    registry.WriteRaw(store);
+    DBDesc d;
+    EXPECT_EQ(RaisedCode([&] { session->GetDatabaseDesc("Company", d, false); }), DBIERR_NOSUCHTABLE) << store;
+    EXPECT_EQ(session->ListCursors().Count(), 0);
+  }
 }
 
 TEST_F(SessionTest, OpenDatabaseWithDescriptionAndPhysicalNameSkipsTheList) {
@@ -246,16 +238,16 @@ TEST_F(SessionTest, OpenDatabaseWithDescriptionAndPhysicalNameSkipsTheList) {
   EXPECT_EQ(database->Password(), "pw");
   EXPECT_EQ(session->Databases().Count(), 1);
   // Without both parameters the name must resolve.
-  EXPECT_EQ(CodeOf([&] { session->OpenDatabase("Unlisted", "", 0, 0, "", {}, database); }), DBIERR_UNKNOWNDB);
-  EXPECT_EQ(CodeOf([&] { session->OpenDatabase("", "", 0, 0, "", {}, database); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { session->OpenDatabase("Unlisted", "", 0, 0, "", {}, database); }), DBIERR_UNKNOWNDB);
+  EXPECT_EQ(RaisedCode([&] { session->OpenDatabase("", "", 0, 0, "", {}, database); }), DBIERR_INVALIDPARAM);
 }
 
 TEST_F(SessionTest, TheBaseCreatesNoDatabases) {
   TBaseSession plain(nullptr, "", "", nullptr);
   TBaseDatabase* database = nullptr;
-  EXPECT_EQ(CodeOf([&] { plain.OpenDatabase("C:\\X", "", 0, 0, "", {}, database); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(RaisedCode([&] { plain.OpenDatabase("C:\\X", "", 0, 0, "", {}, database); }), DBIERR_NOTSUPPORTED);
   EXPECT_EQ(plain.GetDriverName(), "KOREL");
-  EXPECT_EQ(CodeOf([&] { plain.RegisterCallBack(nullptr, 0, 0, 0, nullptr, nullptr); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(RaisedCode([&] { plain.RegisterCallBack(nullptr, 0, 0, 0, nullptr, nullptr); }), DBIERR_NOTSUPPORTED);
 }
 
 TEST_F(SessionTest, TranslationFollowsTheSwitches) {
@@ -274,7 +266,7 @@ TEST_F(SessionTest, TranslationFollowsTheSwitches) {
   EXPECT_EQ(std::string(out, 4), std::string(ansi, 4));
   session->NativeToAnsi(nullptr, out, oem, 4, lost);
   EXPECT_EQ(std::string(out, 4), std::string(oem, 4));
-  EXPECT_EQ(CodeOf([&] { session->NativeToAnsi(nullptr, nullptr, oem, 4, lost); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(RaisedCode([&] { session->NativeToAnsi(nullptr, nullptr, oem, 4, lost); }), DBIERR_INVALIDPARAM);
 }
 
 TEST_F(SessionTest, InformationCountsDatabasesAndCursors) {
@@ -312,9 +304,13 @@ TEST_F(SessionTest, PropertiesAndUserName) {
   char directory[300] = {};
   session->GetProp(kSessionPropNetDirectory, directory, sizeof directory, length);
   EXPECT_EQ(std::string(directory), std::filesystem::current_path().string());
-  EXPECT_EQ(CodeOf([&] { session->GetProp(0x20099, &value, 4, length); }), DBIERR_NOTSUPPORTED);
-  ::setenv("USER", "someone", 1);
-  EXPECT_FALSE(session->GetUserName().empty());
+  EXPECT_EQ(RaisedCode([&] { session->GetProp(0x20099, &value, 4, length); }), DBIERR_NOTSUPPORTED);
+}
+
+TEST_F(SessionTest, UserNameIsTheLoginNameOfTheProcess) {
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(session->GetUserName(), entry->pw_name);
 }
 
 }  // namespace
