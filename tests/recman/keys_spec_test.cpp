@@ -82,9 +82,10 @@ TEST(KeySpecs, WriteFixesTheSegmentChainAndCarriesTheUniqueCount) {
   std::memcpy(&last, out.data() + 16, 16);
   EXPECT_TRUE(first.flags & kKeySegmented);
   EXPECT_FALSE(last.flags & kKeySegmented);
-  EXPECT_EQ(first.uniqueCount, 77u);
-  EXPECT_EQ(last.keyNumber, 4);
-  EXPECT_EQ(first.extendedType, kTypeInteger);
+  // Packed fields are copied out before comparing: the test macros bind references.
+  EXPECT_EQ(+first.uniqueCount, 77u);
+  EXPECT_EQ(+last.keyNumber, 4);
+  EXPECT_EQ(+first.extendedType, kTypeInteger);
   Bytes small(31);
   EXPECT_EQ(WriteKeySpec(key, small), 0u);
 }
