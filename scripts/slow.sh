@@ -45,18 +45,19 @@ if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer"
   if CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DKOREL_BUILD_FUZZ=ON -DKOREL_BUILD_APP=OFF \
        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null &&
-     cmake --build "$fuzz" -j "$jobs" --target file_bytes_fuzz operations_fuzz; then
-    mkdir -p "$fuzz/crashes" "$fuzz/corpus/file_bytes_fuzz" "$fuzz/corpus/operations_fuzz"
+     cmake --build "$fuzz" -j "$jobs" --target file_bytes_fuzz operations_fuzz genuine_fuzz; then
+    mkdir -p "$fuzz/crashes" "$fuzz/corpus/file_bytes_fuzz" "$fuzz/corpus/operations_fuzz" "$fuzz/corpus/genuine_fuzz"
     # Seeds: the valid template unchanged, and each sample file as raw bytes.
     printf '\0' >"$fuzz/corpus/file_bytes_fuzz/template"
     if [ -d "$root/../shared/data/genuine" ]; then
       find "$root/../shared/data/genuine" -type f -size -64k | head -40 | while read -r f; do
         { printf '\1'; cat "$f"; } >"$fuzz/corpus/file_bytes_fuzz/sample-$(basename "$f")"
+        cp "$f" "$fuzz/corpus/genuine_fuzz/$(basename "$(dirname "$f")")-$(basename "$f")"
       done
     fi
     reproducers=()
     if [ -d "$root/tests/fuzz/crashes" ]; then reproducers=("$root/tests/fuzz/crashes"); fi
-    for harness in file_bytes_fuzz operations_fuzz; do
+    for harness in file_bytes_fuzz operations_fuzz genuine_fuzz; do
       echo "== fuzzing $harness for ${seconds}s"
       (cd "$fuzz" && "./bin/$harness" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
          -artifact_prefix="$fuzz/crashes/$harness-" "$fuzz/corpus/$harness" "${reproducers[@]}") ||
