@@ -112,7 +112,7 @@ public:
   void Open(std::string_view path, std::string_view owner, int8_t mode);
   // Status 3 when the file is not open.
   void Close();
-  // Creates an empty file with the specification of the open file.
+  // Creates an empty file with the same file layout (record length, page size, keys) as the open file.
   void Create(std::string_view path);
   // Creates an empty file from a specification the caller built (a stat
   // buffer: file specification, key segments, alternate collating sequences).

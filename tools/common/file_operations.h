@@ -27,7 +27,7 @@ uint64_t LoadRecords(BtrFile& file, const std::string& sequentialName, const std
 // Inserts every record of from (physical order) into to; returns the count.
 uint64_t CopyRecords(BtrFile& from, BtrFile& to);
 
-// Creates an empty file with the specification of an open file.
+// Creates an empty file with the same file layout (record length, page size, keys) as an open file.
 void CloneFile(const RecordManager& manager, BtrFile& from, const std::string& to, bool replace);
 
 // The statistics as text: lengths, flags, record count, keys and segments.
