@@ -202,10 +202,39 @@ int BTree::Compare(std::span<const uint8_t> a, std::span<const uint8_t> b) const
 
 namespace {
 
-// First index whose key is >= probe (upper: > probe).
+// Where a 4-byte big-endian probe should stand among a node's keys when
+// they are spread evenly (the record tree: positions, dense unless records
+// were deleted); -1 when the node's keys are not of that kind.
+int GuessIndex(const Node& n, std::span<const uint8_t> probe) {
+  const int count = n.count();
+  if (probe.size() != 4 || count < 3) return -1;
+  auto first = n.key(0), last = n.key(count - 1);
+  if (first.size() != 4 || last.size() != 4) return -1;
+  const uint64_t lo = GetBE32(first.data()), hi = GetBE32(last.data()), p = GetBE32(probe.data());
+  if (p <= lo || hi <= lo) return 0;
+  if (p >= hi) return count - 1;
+  return static_cast<int>((p - lo) * static_cast<uint64_t>(count - 1) / (hi - lo));
+}
+
+// First index whose key is >= probe (upper: > probe). guess: where the
+// answer probably is (-1: no idea); it narrows the search, never changes
+// the answer.
 template <class Cmp>
-int Bound(const Node& n, std::span<const uint8_t> probe, bool upper, const Cmp& cmp) {
+int Bound(const Node& n, std::span<const uint8_t> probe, bool upper, const Cmp& cmp, int guess = -1) {
   int lo = 0, hi = n.count();
+  auto before = [&](int i) {  // key i comes before the answer
+    int c = cmp(n.key(i), probe);
+    return c < 0 || (upper && c == 0);
+  };
+  if (guess >= 0 && guess < hi) {
+    if (before(guess)) {
+      lo = guess + 1;
+      if (lo < hi && !before(lo)) hi = lo;
+    } else {
+      hi = guess;
+      if (guess > lo && before(guess - 1)) lo = guess;
+    }
+  }
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     int c = cmp(n.key(mid), probe);
@@ -440,12 +469,13 @@ int BTree::Seek(std::span<const uint8_t> probe, Find how, Entry& out) {
     if (st != 0) return st;
     Node n{ref.data(), pager_.pageSize()};
     if (!NodeOk(ref, n) || depth > kMaxDepth) return status::kIoError;
+    const int guess = def_ ? -1 : GuessIndex(n, probe);
     if (!n.leaf()) {
-      page = n.child(Bound(n, probe, true, cmp) - 1);
+      page = n.child(Bound(n, probe, true, cmp, guess) - 1);
       continue;
     }
     if (how == Find::Ge || how == Find::Gt) {
-      int i = Bound(n, probe, how == Find::Gt, cmp);
+      int i = Bound(n, probe, how == Find::Gt, cmp, guess);
       if (i < n.count()) {
         CopyEntry(n, i, out);
         Found(page, i);
@@ -453,7 +483,7 @@ int BTree::Seek(std::span<const uint8_t> probe, Find how, Entry& out) {
       }
       return SiblingEntry(n.right(), true, out);
     }
-    int i = Bound(n, probe, how == Find::Le, cmp) - 1;
+    int i = Bound(n, probe, how == Find::Le, cmp, guess) - 1;
     if (i >= 0) {
       CopyEntry(n, i, out);
       Found(page, i);

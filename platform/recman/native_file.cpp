@@ -521,7 +521,7 @@ int NativeFile::Read(uint32_t position, std::vector<uint8_t>& record) {
   uint8_t key[4];
   PutBE32(key, position);
   BTree tree = RecordTree();
-  BTree::Entry e;
+  BTree::Entry& e = scratch_;
   int st = tree.Seek(key, BTree::Find::Ge, e);
   if (st == status::kEndOfFile || (st == 0 && e.key.size() == 4 && GetBE32(e.key.data()) != position))
     return status::kInvalidRecordAddress;
@@ -688,7 +688,8 @@ void NativeFile::FillCurrency(int key, const BTree::Entry& e, Currency& cur) con
 int NativeFile::Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Currency& cur) {
   if (!KeyInUse(key)) return status::kInvalidKeyNumber;
   BTree tree = IndexTree(key);
-  BTree::Entry e;
+  BTree::Entry& e = scratch_;
+  std::vector<uint8_t> from;  // Next/Previous: the entry the step starts from
   int st;
   const size_t len = keys_[key].totalLength();
   auto probeFor = [&](std::span<const uint8_t> kv, bool high) {
@@ -702,7 +703,8 @@ int NativeFile::Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Curr
     case SeekOp::Next:
     case SeekOp::Previous: {
       if (cur.key != key || cur.keyValue.size() != len) return status::kInvalidPositioning;
-      auto at = OrderKey(cur.keyValue, cur.order);
+      from = OrderKey(cur.keyValue, cur.order);
+      const auto& at = from;
       st = BTree::kStale;
       if (cur.hint != 0)
         st = tree.StepFrom(static_cast<uint32_t>(cur.hint >> 32), static_cast<int>(cur.hint & 0xFFFFFFFF), at,
@@ -730,7 +732,7 @@ int NativeFile::Seek(int key, SeekOp op, std::span<const uint8_t> keyValue, Curr
   if (e.key.size() != len + fmt::kOrderSize) return status::kIoError;
   if (op == SeekOp::Next || op == SeekOp::Previous) {
     // A damaged index could lead a walk in circles; each step must move on.
-    int c = tree.Compare(e.key, OrderKey(cur.keyValue, cur.order));
+    int c = tree.Compare(e.key, from);
     if (op == SeekOp::Next ? c <= 0 : c >= 0) return status::kIoError;
   }
   FillCurrency(key, e, cur);

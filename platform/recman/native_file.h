@@ -88,6 +88,11 @@ private:
   int HeaderField32(size_t offset, uint32_t& value);
   int SetHeaderField32(size_t offset, uint32_t value);
 
+  // Reused by reads so that a walk does not allocate for every entry. A
+  // backend is only called under the record manager's mutex, and no read
+  // holds on to it past its return.
+  BTree::Entry scratch_;
+
   std::unique_ptr<Pager> pager_;
   bool readOnly_ = false;
   bool explicitTxn_ = false;

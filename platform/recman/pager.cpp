@@ -209,9 +209,8 @@ void Pager::DropCache() {
     f->listed = false;
     spare_.push_back(f);
   }
+  for (Frame* f : resident_) map_.Erase(f->page);
   resident_.clear();
-  map_.clear();
-  recent_.fill(nullptr);
   hand_ = 0;
   dirty_.clear();
   ++generation_;
@@ -223,8 +222,7 @@ uint64_t Pager::MappedCounter() const {
 }
 
 void Pager::Forget(Frame* f) {
-  map_.erase(f->page);
-  if (recent_[f->page % recent_.size()] == f) recent_[f->page % recent_.size()] = nullptr;
+  map_.Erase(f->page);
   Frame* last = resident_.back();
   resident_[f->slot] = last;
   last->slot = f->slot;
@@ -236,18 +234,17 @@ void Pager::Admit(Frame* f) {
   f->slot = resident_.size();
   f->referenced = true;
   resident_.push_back(f);
-  map_[f->page] = f;
-  recent_[f->page % recent_.size()] = f;
+  map_.Set(f->page, f);
 }
 
 // The odd change counter marks pages being written: readers that see it
 // take the reader lock (and find the journal should this process die).
 int Pager::WriteMarker() {
   if (markerWritten_) return 0;
-  auto h = map_.find(0);
-  if (h == map_.end()) return status::kIoError;
+  const Frame* h = map_.Find(0);
+  if (h == nullptr) return status::kIoError;
   uint8_t odd[8];
-  Put64(odd, Get64(h->second->data.get() + fmt::kHdrChangeCounter) - 1);
+  Put64(odd, Get64(h->data.get() + fmt::kHdrChangeCounter) - 1);
   int st = WriteFull(fd_, odd, 8, fmt::kHdrChangeCounter);
   if (st == 0) markerWritten_ = true;
   return st;
@@ -556,17 +553,8 @@ int Pager::Evict() {
 }
 
 int Pager::Load(uint32_t page, Frame*& out) {
-  Frame* r = recent_[page % recent_.size()];
-  if (r && r->page == page) {
-    r->referenced = true;
-    out = r;
-    return 0;
-  }
-  auto it = map_.find(page);
-  if (it != map_.end()) {
-    Frame* f = it->second;
+  if (Frame* f = map_.Find(page)) {
     f->referenced = true;
-    recent_[page % recent_.size()] = f;
     out = f;
     return 0;
   }
@@ -737,8 +725,7 @@ int Pager::FinishCommit() {
     f->listed = false;
   }
   dirty_.clear();
-  auto h = map_.find(0);
-  if (h != map_.end()) knownCounter_ = Get64(h->second->data.get() + fmt::kHdrChangeCounter);
+  if (const Frame* h = map_.Find(0)) knownCounter_ = Get64(h->data.get() + fmt::kHdrChangeCounter);
   else knownCounter_ = ~0ull;
   journaled_.clear();
   jsize_ = 0;

@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/recman/page_table.h"
 
 namespace recman {
 
 struct PagerOptions {
-  size_t cacheBytes = 32u << 20;
+  size_t cacheBytes = size_t{256} << 20;
   bool sync = true;     // fsync at commit (off: safe against a killed process, not a power loss)
   int lockWaitMs = 5000;
 };
@@ -141,11 +142,10 @@ private:
   bool readOnly_ = false;
   bool soleUser_ = false;
 
-  // Cache: frames in use, found through map_ (recent_ remembers the last
-  // frame seen for each page number modulo its size); evicted by a clock.
+  // Cache: frames in use, found through map_ by page number; evicted by a
+  // clock.
   static constexpr size_t kMapBytes = 4096;
-  std::unordered_map<uint32_t, Frame*> map_;
-  std::array<Frame*, 256> recent_{};
+  PageTable<Frame> map_;
   std::vector<std::unique_ptr<Frame>> frames_;
   std::vector<Frame*> spare_;
   std::vector<Frame*> resident_;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 
 #include "platform/os/paths.h"
@@ -140,8 +141,12 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
   Currency cur = h->cur;
   uint32_t single = h->singleLock;
   std::set<uint32_t> multi = h->multiLocks;
-  std::vector<uint8_t> key(c.key, c.key + c.keyLen);
-  std::vector<uint8_t> data(c.data, c.data + std::min<uint32_t>(c.dataLen, 4));
+  std::array<uint8_t, 255> key;  // keyLen is one byte
+  const size_t keyLen = c.key ? c.keyLen : 0;
+  if (keyLen) std::memcpy(key.data(), c.key, keyLen);
+  std::array<uint8_t, 4> data;
+  const size_t dataLen = c.data ? std::min<uint32_t>(c.dataLen, 4) : 0;
+  if (dataLen) std::memcpy(data.data(), c.data, dataLen);
   for (int attempt = 0;; ++attempt) {
     st = FileOperation(c, *h);
     if (st != status::kRetryRead) return st;
@@ -151,8 +156,8 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
       if (!multi.count(p)) ReleaseRecordLock(*h, p);
     h->singleLock = single;
     h->cur = cur;
-    if (!key.empty()) std::memcpy(c.key, key.data(), key.size());
-    if (!data.empty()) std::memcpy(c.data, data.data(), data.size());
+    if (keyLen) std::memcpy(c.key, key.data(), keyLen);
+    if (dataLen) std::memcpy(c.data, data.data(), dataLen);
   }
 }
 

@@ -139,6 +139,7 @@ private:
   std::map<uint32_t, Handle> handles_;
   std::map<std::pair<dev_t, ino_t>, std::unique_ptr<OpenFile>> files_;
   std::map<ClientKey, Client> clients_;
+  std::vector<uint8_t> recordScratch_;  // the record a Get hands back, reused
 };
 
 }  // namespace recman

@@ -108,7 +108,7 @@ int RecordManager::OpUnlock(Call& c, Handle& h) {
 int RecordManager::FinishRecord(Call& c, Handle& h, int key, const Currency& cur, int st) {
   FileBackend& b = *h.file->backend;
   if (st != 0) return st;
-  std::vector<uint8_t> record;
+  std::vector<uint8_t>& record = recordScratch_;
   st = b.Read(cur.position, record);
   if (st != 0) return st;
   st = LockRead(c, h, cur.position);
