@@ -8,6 +8,13 @@
 
 function(korel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ 12 at -O3 reports bounds on inlined memcpy/memcmp that its own range
+    # analysis cannot prove (min() of a size and a constant); keep them as
+    # warnings so that release builds of the whole tree go through.
+    target_compile_options(${target} PRIVATE -Wno-error=array-bounds -Wno-error=stringop-overread
+                                             -Wno-error=stringop-overflow)
+  endif()
 endfunction()
 
 function(korel_library name)
