@@ -142,11 +142,11 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
   uint32_t single = h->singleLock;
   std::set<uint32_t> multi = h->multiLocks;
   std::array<uint8_t, 255> key;  // keyLen is one byte
-  const size_t keyLen = c.key ? c.keyLen : 0;
-  if (keyLen) std::memcpy(key.data(), c.key, keyLen);
+  const size_t savedKeyLen = c.key ? c.keyLen : 0;
+  if (savedKeyLen) std::memcpy(key.data(), c.key, savedKeyLen);
   std::array<uint8_t, 4> data;
-  const size_t dataLen = c.data ? std::min<uint32_t>(c.dataLen, 4) : 0;
-  if (dataLen) std::memcpy(data.data(), c.data, dataLen);
+  const size_t savedDataLen = c.data ? std::min<uint32_t>(c.dataLen, 4) : 0;
+  if (savedDataLen) std::memcpy(data.data(), c.data, savedDataLen);
   for (int attempt = 0;; ++attempt) {
     st = FileOperation(c, *h);
     if (st != status::kRetryRead) return st;
@@ -156,8 +156,8 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
       if (!multi.count(p)) ReleaseRecordLock(*h, p);
     h->singleLock = single;
     h->cur = cur;
-    if (keyLen) std::memcpy(c.key, key.data(), keyLen);
-    if (dataLen) std::memcpy(c.data, data.data(), dataLen);
+    if (savedKeyLen) std::memcpy(c.key, key.data(), savedKeyLen);
+    if (savedDataLen) std::memcpy(c.data, data.data(), savedDataLen);
   }
 }
 
