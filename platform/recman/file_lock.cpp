@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <string>
 
 #include <cerrno>
 
@@ -44,5 +47,20 @@ bool LockByteWaiting(int fd, int64_t offset, LockKind kind, int waitMs) {
 }
 
 void UnlockByte(int fd, int64_t offset) { SetLock(fd, offset, F_UNLCK); }
+
+void OwnedFd::Reset() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+OwnedFd ReopenDescription(int fd) {
+  if (fd < 0) return OwnedFd();
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return OwnedFd();
+  // Through the descriptor rather than the name, so that a renamed or
+  // replaced file is still the same file.
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return OwnedFd(open(self.c_str(), (flags & O_ACCMODE) | O_CLOEXEC));
+}
 
 }  // namespace recman

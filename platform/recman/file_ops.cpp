@@ -125,7 +125,7 @@ int RecordManager::OpOpen(Call& c) {
 }
 
 int RecordManager::OpClose(Call& c) {
-  Handle* h = HandleOf(c.pos);
+  Handle* h = HandleOf(c);
   if (!h) return status::kNotOpen;
   CloseHandle(h->id);
   std::memset(c.pos, 0, 8);

@@ -27,7 +27,7 @@ struct PageRef::Frame {
   bool referenced = false;  // the clock's second chance
   int pins = 0;
   size_t slot = 0;  // index in Pager::resident_
-  std::unique_ptr<uint8_t[]> data;
+  uint8_t* data = nullptr;  // pageSize bytes in Pager::arena_
 };
 
 PageRef::PageRef(Frame* f) : frame_(f) { ++frame_->pins; }
@@ -44,8 +44,8 @@ void PageRef::Release() {
   frame_ = nullptr;
 }
 uint32_t PageRef::number() const { return frame_->page; }
-const uint8_t* PageRef::data() const { return frame_->data.get(); }
-uint8_t* PageRef::mutable_data() { return frame_->data.get(); }
+const uint8_t* PageRef::data() const { return frame_->data; }
+uint8_t* PageRef::mutable_data() { return frame_->data; }
 bool PageRef::checked() const { return frame_->checked; }
 void PageRef::set_checked() { frame_->checked = true; }
 
@@ -143,6 +143,7 @@ int Pager::Open(const std::string& path, const PagerOptions& options, bool readO
       ps > fmt::kMaxPageSize || ps % 512 != 0)
     return status::kNotRecordManagerFile;
   p->pageSize_ = ps;
+  p->arena_ = std::make_unique<FrameArena>(ps);
   p->maxFrames_ = std::max<size_t>(16, options.cacheBytes / ps);
 
   // Recover from a transaction that a killed process left unfinished. A
@@ -244,7 +245,7 @@ int Pager::WriteMarker() {
   const Frame* h = map_.Find(0);
   if (h == nullptr) return status::kIoError;
   uint8_t odd[8];
-  Put64(odd, Get64(h->data.get() + fmt::kHdrChangeCounter) - 1);
+  Put64(odd, Get64(h->data + fmt::kHdrChangeCounter) - 1);
   int st = WriteFull(fd_, odd, 8, fmt::kHdrChangeCounter);
   if (st == 0) markerWritten_ = true;
   return st;
@@ -463,8 +464,8 @@ int Pager::JournalImage(const Frame* f) {
   size_t at = jbuf_.size();
   jbuf_.resize(at + fmt::kJournalImageHeader + pageSize_);
   Put32(&jbuf_[at], f->page);
-  Put32(&jbuf_[at + 4], ImageChecksum(salt_, f->page, {f->data.get(), pageSize_}));
-  std::memcpy(&jbuf_[at + fmt::kJournalImageHeader], f->data.get(), pageSize_);
+  Put32(&jbuf_[at + 4], ImageChecksum(salt_, f->page, {f->data, pageSize_}));
+  std::memcpy(&jbuf_[at + fmt::kJournalImageHeader], f->data, pageSize_);
   if (jbuf_.size() >= (1u << 20)) return FlushJournal();
   return 0;
 }
@@ -496,7 +497,7 @@ std::vector<uint8_t> Pager::JournalHeader() const {
 }
 
 int Pager::WritePage(const Frame* f) {
-  return WriteFull(fd_, f->data.get(), pageSize_, static_cast<off_t>(f->page) * pageSize_);
+  return WriteFull(fd_, f->data, pageSize_, static_cast<off_t>(f->page) * pageSize_);
 }
 
 PageRef::Frame* Pager::NewFrame() {
@@ -507,7 +508,7 @@ PageRef::Frame* Pager::NewFrame() {
   } else {
     frames_.push_back(std::make_unique<Frame>());
     f = frames_.back().get();
-    f->data = std::make_unique<uint8_t[]>(pageSize_);
+    f->data = arena_->Take();
   }
   f->dirty = false;
   f->listed = false;
@@ -564,7 +565,7 @@ int Pager::Load(uint32_t page, Frame*& out) {
     if (st != 0) return st;
   }
   Frame* f = NewFrame();
-  if (!ReadFull(fd_, f->data.get(), pageSize_, static_cast<off_t>(page) * pageSize_)) {
+  if (!ReadFull(fd_, f->data, pageSize_, static_cast<off_t>(page) * pageSize_)) {
     spare_.push_back(f);
     return status::kIoError;
   }
@@ -595,8 +596,8 @@ int Pager::Writable(uint32_t page, PageRef& out) {
       if (st != 0) return st;
       // Committed counters are even; the odd value between marks a commit
       // in progress (WriteMarker).
-      uint64_t c = Get64(h->data.get() + fmt::kHdrChangeCounter);
-      Put64(h->data.get() + fmt::kHdrChangeCounter, (c | 1) + 1);
+      uint64_t c = Get64(h->data + fmt::kHdrChangeCounter);
+      Put64(h->data + fmt::kHdrChangeCounter, (c | 1) + 1);
     }
     h->dirty = true;
     if (!h->listed) {
@@ -653,7 +654,7 @@ int Pager::Allocate(PageRef& out) {
     if (st != 0) return st;
   }
   Frame* f = NewFrame();
-  std::memset(f->data.get(), 0, pageSize_);
+  std::memset(f->data, 0, pageSize_);
   f->page = page;
   f->dirty = true;
   f->listed = true;
@@ -725,7 +726,7 @@ int Pager::FinishCommit() {
     f->listed = false;
   }
   dirty_.clear();
-  if (const Frame* h = map_.Find(0)) knownCounter_ = Get64(h->data.get() + fmt::kHdrChangeCounter);
+  if (const Frame* h = map_.Find(0)) knownCounter_ = Get64(h->data + fmt::kHdrChangeCounter);
   else knownCounter_ = ~0ull;
   journaled_.clear();
   jsize_ = 0;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/recman/frame_arena.h"
 #include "platform/recman/page_table.h"
 
 namespace recman {
@@ -146,6 +147,7 @@ private:
   // clock.
   static constexpr size_t kMapBytes = 4096;
   PageTable<Frame> map_;
+  std::unique_ptr<FrameArena> arena_;  // frames' page buffers
   std::vector<std::unique_ptr<Frame>> frames_;
   std::vector<Frame*> spare_;
   std::vector<Frame*> resident_;

@@ -92,6 +92,12 @@ RecordManager::Handle* RecordManager::HandleOf(const uint8_t* pos) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
+// A position block answers only to the client that opened it.
+RecordManager::Handle* RecordManager::HandleOf(const Call& c) {
+  Handle* h = HandleOf(c.pos);
+  return h && h->client == c.client ? h : nullptr;
+}
+
 int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, uint32_t* dataLen, void* keyBuf,
                             uint8_t keyLen, int8_t keyNumber, const void* clientId) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -131,7 +137,7 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
     case B_STOP: return OpStop(c);
     default: break;
   }
-  Handle* h = HandleOf(c.pos);
+  Handle* h = HandleOf(c);
   if (!h) return status::kNotOpen;
   int st = CheckAccess(c, *h);
   if (st != 0) return st;
@@ -151,7 +157,11 @@ int RecordManager::Dispatch(uint16_t operation, void* posBlock, void* dataBuf, u
     st = FileOperation(c, *h);
     if (st != status::kRetryRead) return st;
     if (attempt == 3) return status::kFileLocked;
-    if (h->singleLock != single && h->singleLock != 0) ReleaseRecordLock(*h, h->singleLock);
+    if (h->singleLock != single) {
+      // The attempt moved the single lock: give the old record back its hold.
+      if (h->singleLock != 0) ReleaseRecordLock(*h, h->singleLock);
+      if (single != 0 && AcquireRecordLock(*h, single, false) != 0) single = 0;
+    }
     for (uint32_t p : std::set<uint32_t>(h->multiLocks))
       if (!multi.count(p)) ReleaseRecordLock(*h, p);
     h->singleLock = single;
@@ -244,7 +254,8 @@ void RecordManager::CloseHandle(uint32_t id) {
   if (it == handles_.end()) return;
   Handle& h = it->second;
   OpenFile* f = h.file;
-  if (h.fd >= 0) close(h.fd);  // drops the open lock and every record lock
+  ReleaseAllLocks(h);
+  if (h.fd >= 0) close(h.fd);  // drops the open lock
   --f->handles;
   if (h.exclusive) --f->exclusiveHandles;
   handles_.erase(it);

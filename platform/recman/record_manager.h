@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/recman/backend.h"
+#include "platform/recman/file_lock.h"
 #include "platform/recman/options.h"
 
 namespace recman {
@@ -51,6 +52,15 @@ public:
                uint8_t keyLen, int8_t keyNumber, const void* clientId);
 
 private:
+  // The record locks one client holds on one file, for all its position
+  // blocks together: the lock byte is taken once, on the client's own
+  // description of the file, and released when no block of the client
+  // holds the record any more. Blocks of one client therefore share their
+  // locks, while other clients and other processes conflict with them.
+  struct ClientLocks {
+    OwnedFd fd;
+    std::map<uint32_t, int> holders;  // position -> how many blocks hold it
+  };
   struct OpenFile {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -61,6 +71,7 @@ private:
     int exclusiveHandles = 0;
     bool hasTxnOwner = false;  // a client's transaction has written to it
     ClientKey txnOwner{};
+    std::map<ClientKey, ClientLocks> clientLocks;  // only clients holding record locks
   };
   struct Handle {
     uint32_t id = 0;
@@ -77,6 +88,9 @@ private:
     std::string directory;
     bool inTxn = false;
     std::vector<OpenFile*> txnFiles;
+    // Record locks taken during the transaction (handle id, position);
+    // its end releases them.
+    std::vector<std::pair<uint32_t, uint32_t>> txnLocks;
   };
 
   RecordManager() = default;
@@ -110,6 +124,7 @@ private:
   // Helpers.
   int FileOperation(Call& c, Handle& h);
   Handle* HandleOf(const uint8_t* pos);
+  Handle* HandleOf(const Call& c);  // only the calling client's blocks
   Client& ClientOf(const ClientKey& key) { return clients_[key]; }
   std::string PathArgument(const Call& c) const;
   std::string ResolveFile(const Call& c, const std::string& name);
@@ -118,7 +133,10 @@ private:
   int FinishRecord(Call& c, Handle& h, int key, const Currency& cur, int status);
   int LockRead(Call& c, Handle& h, uint32_t position);
   int CheckRecordFree(Handle& h, uint32_t position);
+  int AcquireRecordLock(Handle& h, uint32_t position, bool wait);
+  void DropRecordLock(Handle& h, uint32_t position);
   void ReleaseRecordLock(Handle& h, uint32_t position);
+  void ReleaseTransactionLocks(Client& cl);
   void ReleaseAllLocks(Handle& h);
   void CloseHandle(uint32_t id);
   void MaybeForget(OpenFile* f);

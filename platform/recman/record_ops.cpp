@@ -32,74 +32,7 @@ SeekOp SeekOpOf(int op) {
   }
 }
 
-int64_t RecordLockByte(uint32_t position) { return format::kLockRecords + position; }
-
 }  // namespace
-
-// ---- locks ------------------------------------------------------------------
-
-int RecordManager::LockRead(Call& c, Handle& h, uint32_t position) {
-  if (c.bias == 0) return 0;
-  const bool single = c.bias == B_SINGLE_WAIT_LOCK || c.bias == B_SINGLE_NOWAIT_LOCK;
-  const bool wait = c.bias == B_SINGLE_WAIT_LOCK || c.bias == B_MULTIPLE_WAIT_LOCK;
-  if (single ? !h.multiLocks.empty() : h.singleLock != 0) return status::kIncompatibleLock;
-  if (single ? h.singleLock == position : h.multiLocks.count(position) > 0) return 0;
-  const int64_t at = RecordLockByte(position);
-  bool got = wait ? LockByteWaiting(h.fd, at, LockKind::Exclusive, options_.pager.lockWaitMs)
-                  : TryLockByte(h.fd, at, LockKind::Exclusive);
-  if (!got) return status::kRecordLocked;
-  if (single) {
-    if (h.singleLock != 0) UnlockByte(h.fd, RecordLockByte(h.singleLock));
-    h.singleLock = position;
-  } else {
-    h.multiLocks.insert(position);
-  }
-  return 0;
-}
-
-int RecordManager::CheckRecordFree(Handle& h, uint32_t position) {
-  if (h.singleLock == position || h.multiLocks.count(position)) return 0;
-  const int64_t at = RecordLockByte(position);
-  if (!TryLockByte(h.fd, at, LockKind::Exclusive)) return status::kRecordLocked;
-  UnlockByte(h.fd, at);
-  return 0;
-}
-
-void RecordManager::ReleaseRecordLock(Handle& h, uint32_t position) {
-  if (h.singleLock == position && position != 0) {
-    UnlockByte(h.fd, RecordLockByte(position));
-    h.singleLock = 0;
-  }
-  if (h.multiLocks.erase(position)) UnlockByte(h.fd, RecordLockByte(position));
-}
-
-void RecordManager::ReleaseAllLocks(Handle& h) {
-  if (h.singleLock) UnlockByte(h.fd, RecordLockByte(h.singleLock));
-  h.singleLock = 0;
-  for (uint32_t p : h.multiLocks) UnlockByte(h.fd, RecordLockByte(p));
-  h.multiLocks.clear();
-}
-
-int RecordManager::OpUnlock(Call& c, Handle& h) {
-  if (c.keyNumber == -2) {
-    for (uint32_t p : h.multiLocks) UnlockByte(h.fd, RecordLockByte(p));
-    h.multiLocks.clear();
-    return 0;
-  }
-  if (c.keyNumber == -1) {
-    if (c.dataLen < 4) return status::kDataBufferTooShort;
-    uint32_t p = Get32(c.data);
-    if (h.multiLocks.erase(p)) UnlockByte(h.fd, RecordLockByte(p));
-    return 0;
-  }
-  if (h.singleLock) UnlockByte(h.fd, RecordLockByte(h.singleLock));
-  h.singleLock = 0;
-  if (c.dataLen >= 4) {
-    uint32_t p = Get32(c.data);
-    if (h.multiLocks.erase(p)) UnlockByte(h.fd, RecordLockByte(p));
-  }
-  return 0;
-}
 
 // ---- reading ----------------------------------------------------------------
 
@@ -310,7 +243,7 @@ int RecordManager::OpDelete(Call& c, Handle& h) {
   if (st != 0) return st;
   // The place stays as a gap, so Next and Previous go on from it.
   h.cur.valid = false;
-  if (h.singleLock == position) ReleaseRecordLock(h, position);
+  ReleaseRecordLock(h, position);  // single or multiple: the record is gone
   return 0;
 }
 

@@ -42,6 +42,7 @@ inline constexpr int kIncompatibleMode = 88;
 inline constexpr int kIncompatibleLock = 93;
 inline constexpr int kVariablePartCorrupt = 54;
 inline constexpr int kRecordConflict = 80;
+inline constexpr int kLockError = 81;
 inline constexpr int kLostPosition = 82;
 inline constexpr int kAlreadyInitialized = 1016;
 inline constexpr int kInvalidInitOption = 1008;  // invalid initialization parameter

@@ -66,6 +66,7 @@ int RecordManager::EndTransaction(Client& cl, bool commit) {
   std::vector<OpenFile*> files;
   files.swap(cl.txnFiles);
   cl.inTxn = false;
+  ReleaseTransactionLocks(cl);  // End and Abort unlock what the transaction locked
   if (commit) {
     std::vector<NativeFile*> changed;
     std::string firstPath;
