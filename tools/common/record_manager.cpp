@@ -81,7 +81,7 @@ void BtrFile::Create(const RecordManager& manager, const std::string& path, std:
 void BtrFile::Open(int8_t mode, std::string_view owner) {
   if (open_) Close();
   std::array<char, 9> ownerBuffer{};
-  std::memcpy(ownerBuffer.data(), owner.data(), std::min<size_t>(owner.size(), 8));
+  if (!owner.empty()) std::memcpy(ownerBuffer.data(), owner.data(), std::min<size_t>(owner.size(), 8));
   auto length = static_cast<uint32_t>(owner.empty() ? 0 : std::strlen(ownerBuffer.data()) + 1);
   keyBuffer_ = PathKey(path_);
   position_.fill(0);
