@@ -737,11 +737,9 @@ int Pager::FinishCommit() {
   return st;
 }
 
-void Pager::AbortPrepared() {
-  if (!inTxn_) return;
-  // The file may hold part of the transaction: put the old pages back.
-  master_.clear();
-  if (jsize_ > 0 && LockReaderExclusive()) Recover();
+// Forgets everything the ended transaction held: cached pages (they may no
+// longer match the file), the journal in memory and the locks.
+void Pager::EndTransactionState() {
   DropCache();
   knownCounter_ = ~0ull;
   journaled_.clear();
@@ -750,6 +748,14 @@ void Pager::AbortPrepared() {
   spilled_ = false;
   inTxn_ = false;
   ReleaseLocks();
+}
+
+void Pager::AbortPrepared() {
+  if (!inTxn_) return;
+  // The file may hold part of the transaction: put the old pages back.
+  master_.clear();
+  if (jsize_ > 0 && LockReaderExclusive()) Recover();
+  EndTransactionState();
 }
 
 int Pager::Commit() {
@@ -775,14 +781,7 @@ void Pager::Rollback() {
   } else if (jsize_ > 0) {
     InvalidateJournal();
   }
-  DropCache();
-  knownCounter_ = ~0ull;
-  journaled_.clear();
-  jbuf_.clear();
-  jsize_ = 0;
-  spilled_ = false;
-  inTxn_ = false;
-  ReleaseLocks();
+  EndTransactionState();
 }
 
 }  // namespace recman

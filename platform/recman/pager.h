@@ -95,6 +95,7 @@ public:
   int WritePages();
   int FinishCommit();
   void AbortPrepared();
+  void EndTransactionState();
 
   int Get(uint32_t page, PageRef& out);
   int Writable(uint32_t page, PageRef& out);

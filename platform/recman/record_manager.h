@@ -108,6 +108,7 @@ private:
   int OpStop(Call& c);
   int OpInsert(Call& c, Handle& h);
   int OpUpdate(Call& c, Handle& h);
+  int FinishRecordWrite(Call& c, Handle& h, uint32_t position, int st);
   int OpDelete(Call& c, Handle& h);
   int OpGet(Call& c, Handle& h);
   int OpStep(Call& c, Handle& h);

@@ -185,6 +185,18 @@ int RecordManager::OpInsert(Call& c, Handle& h) {
   std::vector<uint8_t> record(c.data, c.data + c.dataLen);
   uint32_t position = 0;
   st = b.Insert(record, position);
+  st = FinishRecordWrite(c, h, position, st);
+  if (st != 0) return st;
+  // Autoincrement values given to the record go back to the caller.
+  std::memcpy(c.data, record.data(), std::min<size_t>(record.size(), c.dataLen));
+  return 0;
+}
+
+// Ends an Insert or Update whose backend status is st: on success the record
+// at position becomes current in the call's key (physical order when that
+// key is not in use) and its key goes to the key buffer.
+int RecordManager::FinishRecordWrite(Call& c, Handle& h, uint32_t position, int st) {
+  FileBackend& b = *h.file->backend;
   Currency cur;
   if (st == 0) {
     int k = KeyInUse(b, c.keyNumber) ? c.keyNumber : -1;
@@ -195,8 +207,6 @@ int RecordManager::OpInsert(Call& c, Handle& h) {
   if (st != 0) return st;
   h.cur = cur;
   if (cur.key >= 0) WriteKeyBuffer(c, cur.keyValue);
-  // Autoincrement values given to the record go back to the caller.
-  std::memcpy(c.data, record.data(), std::min<size_t>(record.size(), c.dataLen));
   return 0;
 }
 
@@ -213,16 +223,8 @@ int RecordManager::OpUpdate(Call& c, Handle& h) {
   std::vector<uint8_t> record(c.data, c.data + c.dataLen);
   st = b.Update(position, record);
   if (st == status::kInvalidRecordAddress) st = status::kInvalidPositioning;
-  Currency cur;
-  if (st == 0) {
-    int k = KeyInUse(b, c.keyNumber) ? c.keyNumber : -1;
-    if (b.Locate(k, position, cur) != 0) b.Locate(-1, position, cur);
-  }
-  int end = b.EndOperation(st != 0);
-  if (st == 0) st = end;
+  st = FinishRecordWrite(c, h, position, st);
   if (st != 0) return st;
-  h.cur = cur;
-  if (cur.key >= 0) WriteKeyBuffer(c, cur.keyValue);
   if (h.singleLock == position) ReleaseRecordLock(h, position);
   return 0;
 }
